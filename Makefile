@@ -1,0 +1,46 @@
+# The two commands of the README: `make demo` and `make test`.
+# Both install the Debian packages the project needs when they are missing.
+
+DEBIAN_PACKAGES := g++ cmake ninja-build pkg-config make libgtest-dev libgmock-dev \
+                   libx86emu-dev libvterm-dev clang clang-format libclang-rt-14-dev
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps release asan demo test format clean
+
+all: release
+
+deps:
+	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+release: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+
+asan: deps
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS)
+
+# The kernel running the built-in demo: in the terminal when there is one,
+# headless with the screen dump otherwise.
+demo: release
+	@if [ -t 0 ] && [ -t 1 ] && [ -z "$$CI" ]; then \
+	  cd build/release && ./qvrt DEMO; \
+	else \
+	  cd build/release && ./qvrt --headless -- DEMO; \
+	fi
+
+test: asan
+	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,22 @@
+// The dispatch tables of the two editions, made from opcodes.def.
+#pragma once
+
+#include <array>
+
+#include "kernel/core/kernel.h"
+#include "kernel/core/opcode_info.h"
+
+namespace qv {
+
+using Handler = void (*)(Kernel&);
+
+#define QV_OP(code, mnemonic, operands, handler, small) void handler(Kernel&);
+#include "kernel/core/opcodes.def"
+#undef QV_OP
+
+// Raises error 12 "Operation not available in small version".
+void opNotInSmallEdition(Kernel& k);
+
+const std::array<Handler, kOpcodeCount>& dispatchTable(Edition edition);
+
+}  // namespace qv

@@ -1,0 +1,85 @@
+// The instruction set as data: mnemonic, in-line operands and edition of every
+// opcode, made from opcodes.def. The interpreter's dispatch tables, the assembler
+// and the disassembler all read this; nothing else lists opcodes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace qv {
+
+// In-line operand bytes that follow an opcode in the program body.
+enum class OperandKind : uint8_t {
+  None,    // nothing
+  Byte,    // one unsigned byte
+  Int16,   // 16-bit signed integer
+  Real,    // 8-byte IEEE double
+  Var,     // one-byte variable number
+  String,  // 16-bit offset of a string literal (length byte, then the text)
+  Word,    // 16-bit number (line or location)
+  Target,  // 16-bit address in the body
+  Table,   // count byte k, then k 16-bit addresses
+};
+
+enum class Opcode : uint8_t {
+#define QV_OP(code, mnemonic, operands, handler, small) mnemonic = code,
+#include "kernel/core/opcodes.def"
+#undef QV_OP
+};
+
+struct OpcodeInfo {
+  uint8_t code;
+  std::string_view mnemonic;
+  OperandKind operands;
+  bool missingInSmall;  // raises error 12 in the small edition
+};
+
+inline constexpr int kOpcodeCount = 236;
+inline constexpr uint8_t kFirstStatementOpcode = 0x86;  // statements end with boundary work
+
+inline constexpr std::array<OpcodeInfo, kOpcodeCount> kOpcodes = {{
+#define QV_OP(code, mnemonic, operands, handler, small) \
+  {code, #mnemonic, OperandKind::operands, small != 0},
+#include "kernel/core/opcodes.def"
+#undef QV_OP
+}};
+
+constexpr bool opcodesInOrder() {
+  for (int i = 0; i < kOpcodeCount; ++i)
+    if (kOpcodes[i].code != i) return false;
+  return true;
+}
+static_assert(opcodesInOrder(), "opcodes.def must list 0x00 to 0xEB in order, one row each");
+
+constexpr int countMissingInSmall() {
+  int n = 0;
+  for (const auto& op : kOpcodes) n += op.missingInSmall;
+  return n;
+}
+static_assert(countMissingInSmall() == 24, "the small edition lacks exactly 24 opcodes");
+
+inline constexpr bool isStatement(uint8_t code) { return code >= kFirstStatementOpcode; }
+inline constexpr bool isOpcode(uint8_t code) { return code < kOpcodeCount; }
+
+// Bytes of a fixed-size operand; Table operands have a size given by their count byte.
+constexpr int operandSize(OperandKind kind) {
+  switch (kind) {
+    case OperandKind::None: return 0;
+    case OperandKind::Byte:
+    case OperandKind::Var: return 1;
+    case OperandKind::Int16:
+    case OperandKind::String:
+    case OperandKind::Word:
+    case OperandKind::Target: return 2;
+    case OperandKind::Real: return 8;
+    case OperandKind::Table: return 1;  // the count byte; the targets follow
+  }
+  return 0;
+}
+
+// The opcode whose mnemonic is `name`, compared without case.
+std::optional<uint8_t> findMnemonic(std::string_view name);
+
+}  // namespace qv
