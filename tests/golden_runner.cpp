@@ -1,1 +1,241 @@
-int main() { return 0; }
+// Runs one program fixture: a .qvs source carrying its expectations in comments.
+//
+//   ; keys: TEXT        the key script for the headless run (headless key syntax)
+//   ; edition: full     run only on this edition (full or small); default both
+//   ; expect: TEXT      a line the run must print (the screen dump included),
+//                       trailing spaces ignored; expect lines match in order
+//   ; expect-exit: N    the exit status of the run (default 0)
+//
+// Every fixture is assembled, disassembled and reassembled to the same bytes;
+// fixtures with expectations are then run by the kernel in the headless host.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/lib/assembler.h"
+#include "tools/lib/disassembler.h"
+#include "tools/lib/file_io.h"
+
+extern char** environ;
+
+namespace {
+
+struct Expectation {
+  int line;
+  std::string text;
+};
+
+struct Fixture {
+  std::string keys;
+  std::string edition;  // empty: both
+  std::vector<Expectation> expects;
+  int exitStatus = 0;
+};
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+Fixture parseFixture(const std::string& source) {
+  Fixture f;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos <= source.size()) {
+    size_t end = source.find('\n', pos);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(pos, end - pos);
+    ++lineNo;
+    pos = end + 1;
+    auto directive = [&](const char* name, std::string& value) {
+      std::string prefix = std::string("; ") + name + ":";
+      if (line.rfind(prefix, 0) != 0) return false;
+      value = line.substr(prefix.size());
+      if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+      value = rtrim(value);
+      return true;
+    };
+    std::string value;
+    if (directive("keys", value))
+      f.keys += value;
+    else if (directive("edition", value))
+      f.edition = value;
+    else if (directive("expect-exit", value))
+      f.exitStatus = std::atoi(value.c_str());
+    else if (directive("expect", value))
+      f.expects.push_back({lineNo, value});
+  }
+  return f;
+}
+
+struct RunResult {
+  bool timedOut = false;
+  int status = -1;
+  std::string output;
+};
+
+// Runs `argv` in `dir` with a time limit, collecting standard output.
+RunResult run(const std::vector<std::string>& argv, const std::string& dir, int seconds) {
+  RunResult r;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    r.output = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
+    return r;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char buf[4096];
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      r.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{pipeFds[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.output.append(buf, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(rtrim(text.substr(pos, end - pos)));
+    pos = end + 1;
+  }
+  return out;
+}
+
+bool checkRun(const std::string& fixturePath, const Fixture& f, const RunResult& r,
+              const std::string& edition) {
+  bool ok = true;
+  if (r.timedOut) {
+    std::fprintf(stderr, "%s: [%s] the run did not end within the time limit\n",
+                 fixturePath.c_str(), edition.c_str());
+    ok = false;
+  } else if (r.status != f.exitStatus) {
+    std::fprintf(stderr, "%s: [%s] expected exit status %d, got %d\n", fixturePath.c_str(),
+                 edition.c_str(), f.exitStatus, r.status);
+    ok = false;
+  }
+  auto out = lines(r.output);
+  size_t next = 0;
+  for (const auto& e : f.expects) {
+    size_t i = next;
+    while (i < out.size() && out[i] != e.text) ++i;
+    if (i == out.size()) {
+      std::fprintf(stderr, "%s:%d: [%s] expected \"%s\" after output line %zu, not found\n",
+                   fixturePath.c_str(), e.line, edition.c_str(), e.text.c_str(), next);
+      ok = false;
+      break;
+    }
+    next = i + 1;
+  }
+  if (!ok) std::fprintf(stderr, "--- output ---\n%s--- end ---\n", r.output.c_str());
+  return ok;
+}
+
+void usage(FILE* to) {
+  std::fputs("usage: qv_golden --qvrt PATH --qvrts PATH FIXTURE.qvs\n", to);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string qvrt, qvrts, fixturePath;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--qvrt" && i + 1 < argc)
+      qvrt = argv[++i];
+    else if (a == "--qvrts" && i + 1 < argc)
+      qvrts = argv[++i];
+    else if (a == "--help")
+      return usage(stdout), 0;
+    else
+      fixturePath = a;
+  }
+  if (fixturePath.empty() || qvrt.empty() || qvrts.empty()) return usage(stderr), 2;
+
+  std::string error;
+  auto text = qv::readWholeFile(fixturePath, error);
+  if (!text) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::string source(text->begin(), text->end());
+  auto assembled = qv::assemble(source, fixturePath);
+  for (const auto& e : assembled.errors) std::fprintf(stderr, "%s\n", e.text().c_str());
+  if (!assembled.ok()) return 1;
+
+  auto again = qv::assemble(qv::disassemble(assembled.program), "disassembly");
+  if (!again.ok() || again.program != assembled.program) {
+    std::fprintf(stderr, "%s: the disassembly does not assemble to the same bytes\n",
+                 fixturePath.c_str());
+    return 1;
+  }
+
+  Fixture f = parseFixture(source);
+  if (f.expects.empty()) return 0;
+
+  // Each run gets a drive of its own holding the program as PROG.$QV.
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/qv_golden_XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::string dir = pattern;
+  if (!qv::writeWholeFile(dir + "/PROG.$QV", assembled.program, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  bool ok = true;
+  for (const std::string edition : {"full", "small"}) {
+    if (!f.edition.empty() && f.edition != edition) continue;
+    std::vector<std::string> args = {edition == "full" ? qvrt : qvrts, "--headless", "--drive",
+                                     "C=" + dir};
+    if (!f.keys.empty()) args.insert(args.end(), {"--keys", f.keys});
+    args.insert(args.end(), {"--", "PROG"});
+    ok = checkRun(fixturePath, f, run(args, dir, 30), edition) && ok;
+  }
+  fs::remove_all(dir);
+  return ok ? 0 : 1;
+}

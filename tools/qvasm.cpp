@@ -1,2 +1,72 @@
+// qvasm: assembles the byte code's text form into a compiled program file.
 #include <cstdio>
-int main() { return 0; }
+#include <cstring>
+#include <string>
+
+#include "tools/lib/assembler.h"
+#include "tools/lib/file_io.h"
+
+namespace {
+
+void usage(FILE* to) {
+  std::fputs(
+      "usage: qvasm SOURCE [-o PROGRAM]\n"
+      "Assembles SOURCE (the text form of docs/assembler.md) into a compiled program.\n"
+      "Without -o the program is SOURCE with its extension replaced by .$QV.\n",
+      to);
+}
+
+std::string defaultOutput(const std::string& source) {
+  size_t slash = source.find_last_of('/');
+  size_t dot = source.find_last_of('.');
+  std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? source.substr(0, dot)
+                         : source;
+  return stem + ".$QV";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string source, output;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return 0;
+    }
+    if (arg == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      std::fprintf(stderr, "qvasm: unknown option %s\n", arg.c_str());
+      usage(stderr);
+      return 2;
+    } else if (source.empty()) {
+      source = arg;
+    } else {
+      std::fprintf(stderr, "qvasm: more than one source given\n");
+      usage(stderr);
+      return 2;
+    }
+  }
+  if (source.empty()) {
+    usage(stderr);
+    return 2;
+  }
+  if (output.empty()) output = defaultOutput(source);
+  std::string error;
+  auto text = qv::readWholeFile(source, error);
+  if (!text) {
+    std::fprintf(stderr, "qvasm: %s\n", error.c_str());
+    return 1;
+  }
+  auto result = qv::assemble(
+      std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), source);
+  for (const auto& e : result.errors) std::fprintf(stderr, "%s\n", e.text().c_str());
+  if (!result.ok()) return 1;
+  if (!qv::writeWholeFile(output, result.program, error)) {
+    std::fprintf(stderr, "qvasm: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

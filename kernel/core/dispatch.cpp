@@ -4,8 +4,8 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t kErrorInternal = 5;       // "Internal memory corrupt"
-constexpr uint8_t kErrorNotInSmall = 12;    // "Operation not available in small version"
+constexpr uint8_t kErrorInternal = 5;     // "Internal memory corrupt"
+constexpr uint8_t kErrorNotInSmall = 12;  // "Operation not available in small version"
 
 const std::array<Handler, kOpcodeCount> kFullTable = {
 #define QV_OP(code, mnemonic, operands, handler, small) &handler,
@@ -14,8 +14,7 @@ const std::array<Handler, kOpcodeCount> kFullTable = {
 };
 
 const std::array<Handler, kOpcodeCount> kSmallTable = {
-#define QV_OP(code, mnemonic, operands, handler, small) \
-  (small ? &opNotInSmallEdition : &handler),
+#define QV_OP(code, mnemonic, operands, handler, small) (small ? &opNotInSmallEdition : &handler),
 #include "kernel/core/opcodes.def"
 #undef QV_OP
 };
@@ -23,11 +22,15 @@ const std::array<Handler, kOpcodeCount> kSmallTable = {
 }  // namespace
 
 // An opcode whose subsystem is not built yet.
-void opPending(Kernel& k) { k.errorCode = kErrorInternal; }
+void opPending(Kernel& k) {
+  k.errorCode = kErrorInternal;
+}
 
 void opNothing(Kernel&) {}
 
-void opNotInSmallEdition(Kernel& k) { k.errorCode = kErrorNotInSmall; }
+void opNotInSmallEdition(Kernel& k) {
+  k.errorCode = kErrorNotInSmall;
+}
 
 const std::array<Handler, kOpcodeCount>& dispatchTable(Edition edition) {
   return edition == Edition::Small ? kSmallTable : kFullTable;

@@ -4,15 +4,49 @@
 
 #include <cstdint>
 
+#include "kernel/core/config.h"
+#include "kernel/core/control_flow.h"
+#include "kernel/core/errors.h"
+#include "kernel/core/interpreter.h"
+#include "kernel/core/program_file.h"
+#include "kernel/core/value_stack.h"
+#include "kernel/core/variables_state.h"
+#include "kernel/expr/number_text.h"
+#include "kernel/platform/memory.h"
+#include "kernel/resident/dos_call.h"
+
 namespace qv {
 
 enum class Edition : uint8_t { Full, Small };
 
-struct Kernel {
-  explicit Kernel(Edition e = Edition::Full) : edition(e) {}
+// Where a kernel over a plain Memory keeps its data and its program; start-up
+// assigns the real places.
+inline constexpr uint16_t kDefaultDataSegment = 0x1000;
+inline constexpr uint16_t kDefaultProgramSegment = 0x2000;
 
+struct Kernel {
+  explicit Kernel(Memory& memory, Edition e = Edition::Full) : mem(memory), edition(e) {}
+  Kernel(const Kernel&) = delete;
+  Kernel& operator=(const Kernel&) = delete;
+
+  Memory& mem;
   const Edition edition;
-  uint8_t errorCode = 0;  // the run-time error of the last opcode, 0 for none
+  uint16_t dataSegment = kDefaultDataSegment;        // kernel data: slot table, variable area
+  uint16_t programSegment = kDefaultProgramSegment;  // the program area, body at offset 0
+
+  uint16_t errorCode = 0;  // the run-time error of the last opcode, 0 for none
+
+  KernelConfig config;
+  InterpreterState interp;
+  ValueStack stack;
+  Operand opA;
+  Operand opB;
+  ControlState control;
+  ErrorTrapState trap;
+  ProgramState program;
+  DosState dos;
+  NumberTextState numbers;
+  VariableState vars;
 };
 
 }  // namespace qv

@@ -60,8 +60,27 @@ constexpr int countMissingInSmall() {
 }
 static_assert(countMissingInSmall() == 24, "the small edition lacks exactly 24 opcodes");
 
-inline constexpr bool isStatement(uint8_t code) { return code >= kFirstStatementOpcode; }
-inline constexpr bool isOpcode(uint8_t code) { return code < kOpcodeCount; }
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr bool sameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+constexpr bool mnemonicsDistinct() {
+  for (int i = 0; i < kOpcodeCount; ++i)
+    for (int j = i + 1; j < kOpcodeCount; ++j)
+      if (sameNoCase(kOpcodes[i].mnemonic, kOpcodes[j].mnemonic)) return false;
+  return true;
+}
+static_assert(mnemonicsDistinct(), "mnemonics are read without case, so each must differ");
+
+inline constexpr bool isStatement(uint8_t code) {
+  return code >= kFirstStatementOpcode;
+}
+inline constexpr bool isOpcode(uint8_t code) {
+  return code < kOpcodeCount;
+}
 
 // Bytes of a fixed-size operand; Table operands have a size given by their count byte.
 constexpr int operandSize(OperandKind kind) {

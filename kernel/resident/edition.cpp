@@ -6,6 +6,8 @@
 
 namespace qv {
 
-Edition builtEdition() { return QV_SMALL_EDITION ? Edition::Small : Edition::Full; }
+Edition builtEdition() {
+  return QV_SMALL_EDITION ? Edition::Small : Edition::Full;
+}
 
 }  // namespace qv

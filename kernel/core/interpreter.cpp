@@ -1,0 +1,136 @@
+#include "kernel/core/interpreter.h"
+
+#include <cfenv>
+#include <cstring>
+
+#include "kernel/core/dispatch.h"
+#include "kernel/core/kernel.h"
+#include "kernel/core/variables.h"
+
+namespace qv {
+
+uint8_t fetchByte(Kernel& k) { return k.mem.read8(k.programSegment, k.interp.pc++); }
+
+uint16_t fetchWord(Kernel& k) {
+  const uint16_t value = k.mem.read16(k.programSegment, k.interp.pc);
+  k.interp.pc += 2;
+  return value;
+}
+
+double fetchReal(Kernel& k) {
+  uint8_t bytes[8];
+  for (auto& b : bytes) b = fetchByte(k);
+  double value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+namespace {
+
+// Error path: drop a half-built FOR frame and the operands, then offer the
+// error to the program's handler. False when the program stops.
+bool takeErrorPath(Kernel& k) {
+  k.control.forDepth = k.control.committedForDepth;
+  k.stack.clear();
+  return trapError(k);
+}
+
+// Ctrl-Break and pop-down requests, until neither is pending.
+void honourRequests(Kernel& k) {
+  for (;;) {
+    if (k.interp.breakRequest) {
+      k.interp.breakRequest = 0;
+      k.trap.inHandler = false;
+      endProgram(k);
+    } else if (k.interp.popDownRequest) {
+      k.interp.popDownRequest = 0;
+      if (k.interp.popDown) k.interp.popDown(k);
+    } else {
+      return;
+    }
+  }
+}
+
+// The work after every statement opcode. False on an error (left in k.errorCode).
+bool statementBoundary(Kernel& k) {
+  k.interp.restartAddress = k.interp.pc;
+  if (k.interp.temporariesInUse) freeTemporaries(k);
+  if (k.interp.breakRequest | k.interp.popDownRequest) honourRequests(k);
+  if (!k.interp.running) return true;
+  if (k.control.pendingKey | k.control.pendingTimer) return dispatchEvent(k);
+  return true;
+}
+
+void stop(Kernel& k) {
+  k.interp.running = false;
+  k.interp.printerOutput = 0;
+  k.interp.rawOutput = 0;
+}
+
+}  // namespace
+
+void runLoop(Kernel& k) {
+  const auto& table = dispatchTable(k.edition);
+  while (k.interp.running) {
+    const uint8_t opcode = fetchByte(k);
+    if (opcode < kOpcodeCount) {
+      table[opcode](k);
+    } else {
+      k.errorCode = err::kInternalMemoryCorrupt;
+    }
+    if (k.errorCode == 0) {
+      if (!isStatement(opcode) || statementBoundary(k)) continue;
+    }
+    if (!takeErrorPath(k)) break;
+  }
+  stop(k);
+}
+
+void runEntry(Kernel& k) {
+  k.errorCode = 0;
+  k.stack.clear();
+  k.control.committedForDepth = 0;
+  // Real arithmetic checks its own results; start from clean status flags.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const uint16_t endOffset = k.program.endOffset;
+  fullReset(k);
+  k.program.endOffset = endOffset;
+  if (executePromptCommand(k) && k.errorCode == 0) runLoop(k);
+  stop(k);
+}
+
+void runBody(Kernel& k, std::span<const uint8_t> body, uint8_t commonCount) {
+  k.mem.copyIn(Memory::linear(k.programSegment, 0), body.data(), body.size());
+  k.program.endOffset = static_cast<uint16_t>(body.size());
+  k.program.commonCount = commonCount;
+  k.config.setCommand("r");
+  runEntry(k);
+}
+
+void runReset(Kernel& k) {
+  resetErrorTrap(k);
+  k.stack.clear();
+  resetControl(k);
+  k.dos.errorWord = 0;
+  k.interp.breakEnabled = 1;
+  k.interp.hotKeyLock = 0;
+}
+
+void fullReset(Kernel& k) {
+  k.program.endOffset = 0;
+  runReset(k);
+  k.interp.running = false;
+  k.interp.currentLine = 0;
+  k.interp.locationNumber = 0;
+  k.interp.printerOutput = 0;
+  k.interp.lastExitKey = 0;
+  k.interp.lastEventKey = 0;
+  if (!k.program.keepMode) {
+    wipeVariables(k);
+  } else {
+    for (int n = k.program.commonCount; n < kFirstTemporary; ++n)
+      deleteVariable(k, static_cast<uint8_t>(n));
+  }
+}
+
+}  // namespace qv

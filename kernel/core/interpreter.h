@@ -1,0 +1,58 @@
+// The interpreter: its state, the run entry with the fetch/dispatch loop and the
+// statement-boundary work, and the two levels of reset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace qv {
+
+struct Kernel;
+
+struct InterpreterState {
+  uint16_t pc = 0;              // next byte to fetch in the program area
+  bool running = false;         // set by RUN; the loop runs while it is set
+  uint16_t restartAddress = 0;  // first byte of the statement now executing
+  int16_t currentLine = 0;
+  int16_t locationNumber = 0;
+  double realAccumulator = 0.0;
+  bool temporariesInUse = false;  // set whenever a temporary variable is allocated
+
+  // Requests set at interrupt time and honoured at statement boundaries.
+  volatile uint8_t breakRequest = 0;
+  volatile uint8_t popDownRequest = 0;
+  uint8_t breakEnabled = 1;
+  uint8_t hotKeyLock = 0;
+  uint8_t printerOutput = 0;  // PRINT also goes to the printer
+  uint8_t rawOutput = 0;      // control codes printed as characters
+  uint8_t lastExitKey = 0;    // last exit key of line input
+  uint8_t lastEventKey = 0;   // trigger key of the last key event
+
+  // Called at a statement boundary with a pop-down request pending: returns to
+  // the foreground and comes back at the next activation. Without it the
+  // request is simply cleared.
+  std::function<void(Kernel&)> popDown;
+};
+
+// The run entry: full reset (keeping the loaded program), the prompt command in
+// commandBuffer or the first-activation load of a linked kernel, then the loop.
+// Returns when the program stops; k.errorCode tells whether by an error.
+void runEntry(Kernel& k);
+
+// Runs the loop from the program counter while the running flag is set.
+void runLoop(Kernel& k);
+
+// Puts `body` into the program area as a loaded program (common count
+// `commonCount`) and runs it as the prompt command "r" does. For tests and tools.
+void runBody(Kernel& k, std::span<const uint8_t> body, uint8_t commonCount = 0);
+
+void runReset(Kernel& k);
+void fullReset(Kernel& k);
+
+// In-line operands at the program counter; each advances it.
+uint8_t fetchByte(Kernel& k);
+uint16_t fetchWord(Kernel& k);
+double fetchReal(Kernel& k);
+
+}  // namespace qv

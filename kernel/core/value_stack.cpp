@@ -1,0 +1,268 @@
+#include "kernel/core/value_stack.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "kernel/core/kernel.h"
+#include "kernel/core/variables.h"
+#include "kernel/expr/number_text.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint16_t kNoVariable = 0xFFFF;
+
+int16_t stackWord(const ValueStack& s, int at) {
+  return static_cast<int16_t>(s.bytes[at] | (s.bytes[at + 1] << 8));
+}
+
+bool pushCell(Kernel& k, const uint8_t* bytes, uint16_t size) {
+  ValueStack& s = k.stack;
+  if (s.sp + size > kValueStackSize) return fail(k, err::kExpressionTooComplex);
+  std::memcpy(&s.bytes[s.sp], bytes, size);
+  s.sp += size;
+  return true;
+}
+
+// Decodes a variable's value into `out`.
+bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
+  VariableValue v;
+  if (!readValue(k, number, index, v)) return false;
+  out.variable = number;
+  out.index = index;
+  if (v.isInteger()) {
+    const uint8_t* data = dataAt(k, v.address);
+    out.kind = kKindInteger;
+    out.integer = static_cast<int16_t>(data[0] | (data[1] << 8));
+  } else if (v.isReal()) {
+    out.kind = kKindReal;
+    std::memcpy(&out.real, dataAt(k, v.address), sizeof out.real);
+  } else {
+    out.kind = kKindString;
+    out.stringAddress = v.address;
+    out.stringLength = v.length;
+  }
+  return true;
+}
+
+// Pops the top cell into `out`; a reference is read. Without numeric context a
+// string stays a string.
+bool popInto(Kernel& k, Operand& out, bool numericContext) {
+  ValueStack& s = k.stack;
+  out = Operand{};
+  out.variable = kNoVariable;
+  if (s.sp == 0) return fail(k, err::kInternalMemoryCorrupt);
+  const uint8_t type = s.bytes[s.sp - 1];
+  s.sourceVariable = kNoVariable;
+  s.sourceIndex = -1;
+  switch (type) {
+    case kIntegerCell:
+      if (s.sp < 3) return fail(k, err::kInternalMemoryCorrupt);
+      s.sp -= 3;
+      out.kind = kKindInteger;
+      out.integer = stackWord(s, s.sp);
+      return true;
+    case kRealCell:
+      if (s.sp < 9) return fail(k, err::kInternalMemoryCorrupt);
+      s.sp -= 9;
+      out.kind = kKindReal;
+      std::memcpy(&out.real, &s.bytes[s.sp], sizeof out.real);
+      return true;
+    case kVariableCell:
+    case kElementCell: {
+      const uint8_t number = s.bytes[s.sp - 2];
+      int16_t index = -1;
+      if (type == kVariableCell) {
+        if (s.sp < 2) return fail(k, err::kInternalMemoryCorrupt);
+        s.sp -= 2;
+      } else {
+        if (s.sp < 5) return fail(k, err::kInternalMemoryCorrupt);
+        s.sp -= 5;
+        index = stackWord(s, s.sp);
+      }
+      s.sourceVariable = number;
+      s.sourceIndex = index;
+      if (!readReferenced(k, number, index, out)) return false;
+      break;
+    }
+    default: return fail(k, err::kInternalMemoryCorrupt);
+  }
+  if (numericContext && out.kind == kKindString && out.stringLength > 0) {
+    double value;
+    const bool number = isWholeNumber(k, textAt(k, out.stringAddress, out.stringLength), value);
+    if (k.errorCode != 0) return false;
+    if (number) {
+      out.kind = kKindReal;
+      out.real = value;
+    }
+  }
+  return true;
+}
+
+// The text of a number operand, as popString makes it.
+std::string numberText(const Operand& op) {
+  return op.kind == kKindInteger ? integerToText(op.integer) : numberToText(op.real);
+}
+
+}  // namespace
+
+double roundHalfAway(double value) { return std::trunc(value + (value - std::trunc(value))); }
+
+bool popValue(Kernel& k, bool numericContext) { return popInto(k, k.opB, numericContext); }
+
+bool popOperands(Kernel& k, bool numericContext, int count) {
+  if (!popValue(k, numericContext)) return false;
+  k.opA = k.opB;
+  if (count < 2) return true;
+  // Reading the second operand may create a variable and move heap data.
+  k.vars.trackedAddress = k.opA.stringAddress;
+  if (!popValue(k, numericContext)) return false;
+  k.opA.stringAddress = k.vars.trackedAddress;
+  return true;
+}
+
+bool popInteger(Kernel& k, int16_t& value) {
+  if (!popValue(k, true)) return false;
+  const Operand& b = k.opB;
+  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
+  if (b.kind == kKindInteger) {
+    value = b.integer;
+    return true;
+  }
+  if (!(b.real >= -32767.0 && b.real <= 32767.0)) return fail(k, err::kInvalidOperation);
+  value = static_cast<int16_t>(roundHalfAway(b.real));
+  return true;
+}
+
+bool popCount(Kernel& k, uint16_t& value) {
+  if (!popValue(k, true)) return false;
+  const Operand& b = k.opB;
+  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
+  if (b.kind == kKindInteger) {
+    if (b.integer < 0) return fail(k, err::kInvalidOperation);
+    value = static_cast<uint16_t>(b.integer);
+    return true;
+  }
+  if (std::signbit(b.real) || !(b.real <= 65535.0)) return fail(k, err::kInvalidOperation);
+  value = static_cast<uint16_t>(roundHalfAway(b.real));
+  return true;
+}
+
+bool popLong(Kernel& k, int32_t& value) {
+  if (!popValue(k, true)) return false;
+  const Operand& b = k.opB;
+  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
+  if (b.kind == kKindInteger) {
+    value = b.integer;
+    return true;
+  }
+  if (!(b.real >= -2147483647.0 && b.real <= 2147483647.0))
+    return fail(k, err::kInvalidOperation);
+  value = static_cast<int32_t>(roundHalfAway(b.real));
+  return true;
+}
+
+bool popUnsignedLong(Kernel& k, uint32_t& value) {
+  if (!popValue(k, true)) return false;
+  const Operand& b = k.opB;
+  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
+  if (b.kind == kKindInteger) {
+    if (b.integer < 0) return fail(k, err::kInvalidOperation);
+    value = static_cast<uint32_t>(b.integer);
+    return true;
+  }
+  if (std::signbit(b.real) || !(b.real <= 4294967295.0)) return fail(k, err::kInvalidOperation);
+  value = static_cast<uint32_t>(roundHalfAway(b.real));
+  return true;
+}
+
+bool popTruth(Kernel& k, bool& value) {
+  if (!popValue(k, true)) return false;
+  const Operand& b = k.opB;
+  switch (b.kind) {
+    case kKindInteger: value = b.integer != 0; break;
+    case kKindReal: value = b.real != 0.0; break;
+    default: value = b.stringLength > 0; break;
+  }
+  return true;
+}
+
+bool popString(Kernel& k) {
+  k.vars.compacted = false;
+  Operand& a = k.opA;
+  if (!popInto(k, a, false)) return false;
+  if (a.kind == kKindString) return true;
+  const std::string text = numberText(a);
+  uint8_t temporary;
+  if (!allocateTemporary(k, temporary) || !storeText(k, temporary, -1, text)) return false;
+  VariableValue v;
+  if (!readVariable(k, temporary, v)) return false;
+  a.kind = kKindString;
+  a.stringAddress = v.address;
+  a.stringLength = v.length;
+  a.variable = temporary;
+  a.index = -1;
+  return true;
+}
+
+bool pushInteger(Kernel& k, int16_t value) {
+  const uint8_t cell[3] = {static_cast<uint8_t>(value & 0xFF),
+                           static_cast<uint8_t>((value >> 8) & 0xFF), kIntegerCell};
+  return pushCell(k, cell, sizeof cell);
+}
+
+bool pushReal(Kernel& k, double value) {
+  k.interp.realAccumulator = value;
+  uint8_t cell[9];
+  std::memcpy(cell, &value, 8);
+  cell[8] = kRealCell;
+  return pushCell(k, cell, sizeof cell);
+}
+
+bool pushVariable(Kernel& k, uint8_t number) {
+  const uint8_t cell[2] = {number, kVariableCell};
+  return pushCell(k, cell, sizeof cell);
+}
+
+bool pushElement(Kernel& k, uint8_t number, int16_t index) {
+  const uint8_t cell[5] = {static_cast<uint8_t>(index & 0xFF),
+                           static_cast<uint8_t>((index >> 8) & 0xFF), kIntegerCell, number,
+                           kElementCell};
+  return pushCell(k, cell, sizeof cell);
+}
+
+bool pushReference(Kernel& k, uint8_t number, int16_t index) {
+  return index == -1 ? pushVariable(k, number) : pushElement(k, number, index);
+}
+
+bool pushUnsigned(Kernel& k, uint16_t value) {
+  return value < 0x8000 ? pushInteger(k, static_cast<int16_t>(value)) : pushReal(k, value);
+}
+
+bool compareValues(Kernel& k, int& result) {
+  if (!popOperands(k, true, 2)) return false;
+  const Operand& a = k.opA;
+  const Operand& b = k.opB;
+  if (a.kind == kKindInteger && b.kind == kKindInteger) {
+    result = (b.integer > a.integer) - (b.integer < a.integer);
+    return true;
+  }
+  if (a.kind != kKindString && b.kind != kKindString) {
+    const double left = b.kind == kKindInteger ? b.integer : b.real;
+    const double right = a.kind == kKindInteger ? a.integer : a.real;
+    result = (left > right) - (left < right);
+    return true;
+  }
+  const std::string left =
+      b.kind == kKindString ? textAt(k, b.stringAddress, b.stringLength) : numberText(b);
+  const std::string right =
+      a.kind == kKindString ? textAt(k, a.stringAddress, a.stringLength) : numberText(a);
+  const size_t common = std::min(left.size(), right.size());
+  int c = common ? std::memcmp(left.data(), right.data(), common) : 0;
+  if (c == 0) c = (left.size() > right.size()) - (left.size() < right.size());
+  result = (c > 0) - (c < 0);
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+// The operand-encoding opcodes: they push the operands of expressions and
+// statements from the in-line bytes after them.
+#include <string>
+
+#include "kernel/core/dispatch.h"
+#include "kernel/core/interpreter.h"
+#include "kernel/core/kernel.h"
+#include "kernel/core/variables.h"
+
+namespace qv {
+
+// 0x14-0x1D: push the integer opcode - 0x14.
+void opPushDigit(Kernel& k) {
+  pushInteger(k, static_cast<int16_t>(programByte(k, k.interp.pc - 1) - 0x14));
+}
+
+// 0x1E byte: push it as an integer 0-255.
+void opPushByte(Kernel& k) { pushInteger(k, fetchByte(k)); }
+
+// 0x1F int16
+void opPushInteger(Kernel& k) { pushInteger(k, static_cast<int16_t>(fetchWord(k))); }
+
+// 0x20 double
+void opPushReal(Kernel& k) { pushReal(k, fetchReal(k)); }
+
+// 0x21 variable: push a reference to it.
+void opPushVariable(Kernel& k) { pushVariable(k, fetchByte(k)); }
+
+// 0x22 variable: index -> element reference.
+void opPushElement(Kernel& k) {
+  const uint8_t number = fetchByte(k);
+  int16_t index;
+  if (popInteger(k, index)) pushElement(k, number, index);
+}
+
+// Stores `text` in a new temporary and pushes a reference to it.
+static bool pushTemporaryText(Kernel& k, std::string_view text) {
+  uint8_t temporary;
+  if (!allocateTemporary(k, temporary) || !storeText(k, temporary, -1, text)) return false;
+  return pushVariable(k, temporary);
+}
+
+// 0x23 offset: the literal at offset (length byte, text), copied into a temporary.
+void opStringLiteral(Kernel& k) {
+  const uint16_t offset = fetchWord(k);
+  const uint8_t length = programByte(k, offset);
+  std::string text(length, '\0');
+  for (uint16_t i = 0; i < length; ++i)
+    text[i] = static_cast<char>(programByte(k, static_cast<uint16_t>(offset + 1 + i)));
+  pushTemporaryText(k, text);
+}
+
+// 0x24 line
+void opSetLine(Kernel& k) { k.interp.currentLine = static_cast<int16_t>(fetchWord(k)); }
+
+// 0x26 location
+void opSetLocation(Kernel& k) { k.interp.locationNumber = static_cast<int16_t>(fetchWord(k)); }
+
+// 0x27 selector: 0 -> the DOS command tail, 1 -> 1 unless the program is locked.
+void opSystemInformation(Kernel& k) {
+  uint16_t selector;
+  if (!popCount(k, selector)) return;
+  switch (selector) {
+    case 0: pushTemporaryText(k, k.config.commandTail); break;
+    case 1: pushInteger(k, k.config.lockedProgram == 0 ? 1 : 0); break;
+    default: fail(k, err::kInvalidOperation); break;
+  }
+}
+
+}  // namespace qv

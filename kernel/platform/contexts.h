@@ -1,0 +1,82 @@
+// Coroutines of the virtual PC: every context is a thread, and a strict
+// hand-off guarantees that exactly one of them runs at any time. A context
+// runs until it switches to another one; it continues where it left when some
+// context switches back to it.
+//
+// Ending: `haltAll` makes every parked context unwind its stack (its switch
+// call throws ContextUnwind) and then joins the threads, so a run can end
+// from any state without leaking threads. Code on a context's stack must let
+// ContextUnwind pass (it does not derive from std::exception).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv {
+
+using ContextId = uint32_t;
+
+// The context of the thread that created the Contexts object (the host, or a
+// test body). It exists without a thread of its own.
+inline constexpr ContextId kHostContext = 0;
+
+// Thrown inside a context to unwind it. `restart` asks a command interpreter
+// to start afresh at its prompt (the program it ran is gone); otherwise the
+// context ends.
+struct ContextUnwind {
+  bool restart = false;
+};
+
+class Contexts {
+ public:
+  Contexts();
+  ~Contexts();
+  Contexts(const Contexts&) = delete;
+  Contexts& operator=(const Contexts&) = delete;
+
+  // A new context that will run `body` the first time it is switched to.
+  // When the body returns, control passes to the context that last switched
+  // to it.
+  ContextId spawn(std::string name, std::function<void()> body);
+
+  // Suspends the calling context and runs `target`; returns when some context
+  // switches back. Switching to oneself returns at once. Throws ContextUnwind
+  // when the context is being ended.
+  void switchTo(ContextId target);
+
+  ContextId current() const { return current_; }
+  bool alive(ContextId id) const;
+  const std::string& name(ContextId id) const;
+
+  // Makes `id` unwind with a restart the next time it runs.
+  void requestRestart(ContextId id);
+
+  // Unwinds and joins every context other than the host context. Called by
+  // the host context only (or by the destructor).
+  void haltAll();
+
+  // How many contexts ran at the same moment at most (always 1; tests check it).
+  int maxRunning() const { return maxRunning_; }
+
+ private:
+  struct Context;
+  void threadMain(Context* c);
+  void waitTurn(std::unique_lock<std::mutex>& lock, Context* self);
+  Context* find(ContextId id) const;
+
+  mutable std::mutex mutex_;
+  std::condition_variable turn_;
+  std::vector<std::unique_ptr<Context>> contexts_;
+  ContextId current_ = kHostContext;
+  int running_ = 1;
+  int maxRunning_ = 1;
+  bool halting_ = false;
+};
+
+}  // namespace qv

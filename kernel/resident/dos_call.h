@@ -1,0 +1,44 @@
+// The kernel's door to DOS for the program loader: open for reading, absolute
+// seek, read into virtual memory, close, each with the DOS error code of a
+// failure. Every DOS access of the loader goes through here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+struct Kernel;
+
+// The DOS file functions as the loader needs them. Each returns 0 or the DOS
+// error code (2 file not found, 3 path not found, 5 access denied, 6 invalid handle...).
+class DosFiles {
+ public:
+  virtual ~DosFiles() = default;
+  virtual uint16_t openRead(const std::string& name, uint16_t& handle) = 0;
+  virtual uint16_t seek(uint16_t handle, uint32_t offset) = 0;
+  // Reads up to `count` bytes to the linear address `buffer` of the virtual PC.
+  virtual uint16_t read(uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& got) = 0;
+  virtual void close(uint16_t handle) = 0;
+};
+
+inline constexpr uint16_t kDosFileNotFound = 2;
+
+struct DosState {
+  DosFiles* files = nullptr;  // the DOS layer; none means every open fails
+  uint16_t errorWord = 0;     // result of the last DOS file, disk or device service
+  // Closes every open file (the open-file table belongs to the file services).
+  std::function<void(Kernel&)> closeAll;
+  // Text the kernel wrote to DOS standard output.
+  std::string output;
+};
+
+uint16_t dosOpenRead(Kernel& k, const std::string& name, uint16_t& handle);
+uint16_t dosSeek(Kernel& k, uint16_t handle, uint32_t offset);
+uint16_t dosRead(Kernel& k, uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& got);
+void dosClose(Kernel& k, uint16_t handle);
+void closeAllFiles(Kernel& k);
+void dosWrite(Kernel& k, const std::string& text);
+
+}  // namespace qv
