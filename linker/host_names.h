@@ -1,0 +1,25 @@
+// The linker's file names on the host: name completion as the kernel does it,
+// case-insensitive lookup, and host errors as DOS error codes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qv {
+
+// Completion: nothing for an empty name or one ending in '\' or '/'; a final '.'
+// is removed; `extension` is appended when no '.' follows the last separator.
+std::optional<std::string> completeName(const std::string& name, const char* extension);
+
+// The existing host file for `name`: the name itself, else the entry of its
+// directory that matches it without regard to case.
+std::optional<std::string> findHostFile(const std::string& name);
+
+// The DOS error code for a host errno: 2 not found, 3 path not found, 4 too
+// many open files, 5 access denied, -1 disk full, 31 for anything else.
+int dosErrorFor(int error);
+
+// The part after the last separator.
+std::string baseName(const std::string& name);
+
+}  // namespace qv
