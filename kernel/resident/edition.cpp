@@ -1,6 +1,5 @@
 #include "kernel/resident/edition.h"
 
-
 #include "kernel/resident/config_block.h"
 
 #ifndef QV_SMALL_EDITION
