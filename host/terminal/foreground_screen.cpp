@@ -1,0 +1,190 @@
+#include "host/terminal/foreground_screen.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <climits>
+
+#include "host/cp437.h"
+#include "kernel/platform/pc_keyboard.h"
+
+namespace qv {
+
+namespace {
+
+// The 16 PC colours in CGA order, as RGB.
+struct Rgb {
+  int r, g, b;
+};
+constexpr Rgb kPcColours[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+// ANSI colour order (red is 1) to CGA order (blue is 1).
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint8_t pcColour(const VTermScreen* screen, VTermColor c, uint8_t fallback) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return fallback;
+  if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16)
+    return static_cast<uint8_t>(kAnsiToPc[c.indexed.idx & 7] | (c.indexed.idx & 8));
+  vterm_screen_convert_color_to_rgb(screen, &c);
+  return nearestPcColour(c.rgb.red, c.rgb.green, c.rgb.blue);
+}
+
+}  // namespace
+
+uint8_t nearestPcColour(uint8_t red, uint8_t green, uint8_t blue) {
+  int best = 0, bestDistance = INT_MAX;
+  for (int i = 0; i < 16; ++i) {
+    int dr = kPcColours[i].r - red, dg = kPcColours[i].g - green, db = kPcColours[i].b - blue;
+    int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) bestDistance = d, best = i;
+  }
+  return static_cast<uint8_t>(best);
+}
+
+ForegroundScreen::ForegroundScreen(std::function<void(std::string_view)> reply)
+    : reply_(std::move(reply)) {
+  vt_ = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(
+      vt_,
+      [](const char* s, size_t len, void* user) {
+        static_cast<ForegroundScreen*>(user)->reply_(std::string_view(s, len));
+      },
+      this);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks = {};
+  callbacks.damage = [](VTermRect, void* user) {
+    static_cast<ForegroundScreen*>(user)->changed_ = true;
+    return 1;
+  };
+  callbacks.moverect = [](VTermRect, VTermRect, void* user) {
+    static_cast<ForegroundScreen*>(user)->changed_ = true;
+    return 1;
+  };
+  callbacks.movecursor = [](VTermPos pos, VTermPos, int visible, void* user) {
+    auto* self = static_cast<ForegroundScreen*>(user);
+    self->cursorRow_ = pos.row;
+    self->cursorColumn_ = pos.col;
+    self->cursorVisible_ = visible != 0;
+    self->changed_ = true;
+    return 1;
+  };
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<ForegroundScreen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+      self->cursorVisible_ = value->boolean != 0;
+      self->changed_ = true;
+    }
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+ForegroundScreen::~ForegroundScreen() {
+  vterm_free(vt_);
+}
+
+void ForegroundScreen::write(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+bool ForegroundScreen::takeChanged() {
+  bool c = changed_;
+  changed_ = false;
+  return c;
+}
+
+uint16_t ForegroundScreen::cell(int row, int column) const {
+  VTermScreenCell c;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, column}, &c)) return 0x0720;
+  uint8_t fg = pcColour(screen_, c.fg, 7), bg = pcColour(screen_, c.bg, 0);
+  if (c.attrs.reverse) std::swap(fg, bg);
+  if (c.attrs.bold && fg < 8) fg |= 8;
+  uint8_t ch = ' ';
+  uint32_t cp = c.chars[0];
+  if (cp != 0 && cp != UINT32_MAX) {
+    auto b = cp437::fromUnicode(cp);
+    ch = b ? *b : '?';
+  }
+  return static_cast<uint16_t>(ch | (bg & 0x0F) << 12 | (fg & 0x0F) << 8);
+}
+
+bool ForegroundScreen::key(uint16_t word) {
+  using namespace pckey;
+  const uint8_t scan = word >> 8, ch = word & 0xFF;
+  auto send = [&](VTermKey k, int mod) {
+    vterm_keyboard_key(vt_, k, static_cast<VTermModifier>(mod));
+    return true;
+  };
+  if (ch != 0 && ch != 0xE0) {
+    if (ch == '\r') return send(VTERM_KEY_ENTER, 0);
+    if (ch == '\t' && scan == kTab) return send(VTERM_KEY_TAB, 0);
+    if (ch == '\b' && scan == kBackspace) return send(VTERM_KEY_BACKSPACE, 0);
+    if (ch == 0x1B) return send(VTERM_KEY_ESCAPE, 0);
+    if (ch < 0x20 || ch == 0x7F) {
+      char raw = static_cast<char>(ch);
+      reply_(std::string_view(&raw, 1));
+      return true;
+    }
+    vterm_keyboard_unichar(vt_, cp437::glyph(ch), VTERM_MOD_NONE);
+    return true;
+  }
+  // Extended keys: the cursor block, function keys and Alt combinations.
+  switch (scan) {
+    case kUp: return send(VTERM_KEY_UP, 0);
+    case kDown: return send(VTERM_KEY_DOWN, 0);
+    case kLeft: return send(VTERM_KEY_LEFT, 0);
+    case kRight: return send(VTERM_KEY_RIGHT, 0);
+    case kHome: return send(VTERM_KEY_HOME, 0);
+    case kEnd: return send(VTERM_KEY_END, 0);
+    case kPgUp: return send(VTERM_KEY_PAGEUP, 0);
+    case kPgDn: return send(VTERM_KEY_PAGEDOWN, 0);
+    case kIns: return send(VTERM_KEY_INS, 0);
+    case kDel: return send(VTERM_KEY_DEL, 0);
+    case 0x73: return send(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
+    case 0x74: return send(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
+    case 0x75: return send(VTERM_KEY_END, VTERM_MOD_CTRL);
+    case 0x76: return send(VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL);
+    case 0x77: return send(VTERM_KEY_HOME, VTERM_MOD_CTRL);
+    case 0x84: return send(VTERM_KEY_PAGEUP, VTERM_MOD_CTRL);
+    case 0x8D: return send(VTERM_KEY_UP, VTERM_MOD_CTRL);
+    case 0x91: return send(VTERM_KEY_DOWN, VTERM_MOD_CTRL);
+    case kTab: return send(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+    case kF11: return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(11)), 0);
+    case kF12: return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(12)), 0);
+    default: break;
+  }
+  if (scan >= kF1 && scan < kF1 + 10)
+    return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - kF1 + 1)), 0);
+  // Shift, Ctrl and Alt with F1-F10 (0x54.., 0x5E.., 0x68..), F11/F12 (0x87..0x8C).
+  static constexpr int kMods[3] = {VTERM_MOD_SHIFT, VTERM_MOD_CTRL, VTERM_MOD_ALT};
+  if (scan >= 0x54 && scan < 0x72) {
+    int group = (scan - 0x54) / 10, n = (scan - 0x54) % 10 + 1;
+    return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), kMods[group]);
+  }
+  if (scan >= 0x87 && scan <= 0x8C) {
+    int group = (scan - 0x87) / 2, n = 11 + (scan - 0x87) % 2;
+    return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), kMods[group]);
+  }
+  // Alt with a letter or digit: the key's own character with Alt.
+  if (scan >= 0x78 && scan <= 0x81) {
+    vterm_keyboard_unichar(vt_, scan == 0x81 ? '0' : '1' + (scan - 0x78), VTERM_MOD_ALT);
+    return true;
+  }
+  uint8_t letter = keyWords(scan).normal & 0xFF;
+  if (isLetter(scan) && letter) {
+    vterm_keyboard_unichar(vt_, letter, VTERM_MOD_ALT);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,331 @@
+#include "host/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "host/cp437.h"
+#include "host/drives/host_drives.h"
+#include "host/headless/key_script.h"
+#include "host/terminal/foreground_screen.h"
+#include "host/terminal/pty_process.h"
+#include "host/terminal/terminal_keys.h"
+#include "host/terminal/user_terminal.h"
+#include "kernel/platform/bios.h"
+#include "kernel/platform/bios_data.h"
+#include "kernel/platform/dos.h"
+
+namespace qv {
+
+namespace {
+
+constexpr long kTickNanoseconds = 54925494;  // 65536 / 1193180 s: the 18.2 Hz timer
+constexpr int kEscTimeoutMs = 40;            // a lone ESC this long is the Esc key
+constexpr uint64_t kMaxTicksAtOnce = 36;     // a stalled host catches up at most 2 s
+
+std::atomic<bool> resized{false};
+
+class TerminalHost : public HostIo {
+ public:
+  explicit TerminalHost(bool blink) : blink_(blink) {
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    itimerspec spec{};
+    spec.it_interval.tv_nsec = kTickNanoseconds;
+    spec.it_value.tv_nsec = kTickNanoseconds;
+    if (timerFd_ >= 0) timerfd_settime(timerFd_, 0, &spec, nullptr);
+  }
+  ~TerminalHost() override {
+    terminal_.close();
+    if (timerFd_ >= 0) close(timerFd_);
+    std::fwrite(later_.data(), 1, later_.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void setForeground(PtyProcess* pty) { pty_ = pty; }
+  void setForegroundWaiting(bool waiting) { foregroundWaiting_ = waiting; }
+  bool takePtyReadable() {
+    bool r = ptyReadable_;
+    ptyReadable_ = false;
+    return r;
+  }
+
+  // The terminal is taken at the first idle moment: what the kernel printed
+  // before (the banner) stays on the normal screen.
+  bool ensureTerminal(std::string& error) {
+    if (terminal_.isOpen()) return true;
+    return terminal_.open(error);
+  }
+
+  void idle(Machine& m, WaitKind kind) override {
+    std::string error;
+    if (!ensureTerminal(error)) {
+      later_ += "qvrt: " + error + "\n";
+      m.halt(2);
+    }
+    render(m);
+    for (;;) {
+      if (ticksDue_ > 0) {
+        --ticksDue_;
+        m.timerTick();
+        return;
+      }
+      if (!events_.empty() && kind == WaitKind::Key) {
+        deliverOne(m);
+        return;
+      }
+      if (foregroundWaiting_ && ptyReadable_) return;
+      waitForInput(m, true);
+    }
+  }
+
+  // A computing kernel: real ticks and keys reach it between statements.
+  void safePoint(Machine& m) {
+    waitForInput(m, false);
+    while (ticksDue_ > 0) {
+      --ticksDue_;
+      m.timerTick();
+    }
+    if (!events_.empty()) deliverOne(m);
+    render(m);
+  }
+
+  void standardOutput(std::string_view bytes) override {
+    std::string text;
+    for (char c : bytes)
+      if (c != '\r') text.push_back(c);
+    std::string utf8 = cp437::outputToUtf8(text);
+    if (terminal_.isOpen()) {
+      later_ += utf8;  // shown when the terminal is given back
+    } else {
+      std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+      std::fflush(stdout);
+    }
+  }
+
+  void bell() override {
+    if (terminal_.isOpen()) (void)!write(1, "\a", 1);
+  }
+
+ private:
+  void render(Machine& m) {
+    if (!terminal_.isOpen()) return;
+    if (resized.exchange(false)) terminal_.invalidate();
+    const Memory& mem = m.memory();
+    uint8_t cells[UserTerminal::kCells * 2];
+    mem.copyOut(m.visibleCells(), cells, sizeof cells);
+    uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
+    uint16_t pos = mem.read16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page));
+    uint16_t shape = mem.read16(bda::kSegment, bda::kCursorShape);
+    uint8_t start = shape >> 8, end = shape & 0xFF;
+    CursorLook c;
+    c.row = (pos >> 8) % 25;
+    c.column = (pos & 0xFF) % 80;
+    c.visible = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
+    c.block = (end & 0x1F) - (start & 0x1F) >= 3;
+    terminal_.draw(cells, c, blink_);
+  }
+
+  void deliverOne(Machine& m) {
+    KeyEvent e = events_.front();
+    events_.pop_front();
+    if (e.kind == KeyEvent::Kind::Tick) {
+      m.timerTick();
+      return;
+    }
+    if (e.extended) m.keyboardCode(0xE0);
+    m.keyboardCode(e.code, e.word);
+  }
+
+  void addKeys(const std::string& keys) {
+    if (keys.empty()) return;
+    KeyScript script = parseKeyScript(keys);
+    for (const KeyEvent& e : script.events) events_.push_back(e);
+  }
+
+  // Reads what is there (blocking until something is when `block`).
+  void waitForInput(Machine& m, bool block) {
+    pollfd fds[3];
+    int n = 0;
+    fds[n++] = {0, POLLIN, 0};
+    if (timerFd_ >= 0) fds[n++] = {timerFd_, POLLIN, 0};
+    int ptyIndex = -1;
+    if (foregroundWaiting_ && pty_ && !ptyReadable_) {
+      ptyIndex = n;
+      fds[n++] = {pty_->fd(), POLLIN, 0};
+    }
+    int timeout = !block ? 0 : decoder_.pending() ? kEscTimeoutMs : -1;
+    int ready = poll(fds, static_cast<nfds_t>(n), timeout);
+    if (ready < 0) return;  // a signal (a resize): the caller loops
+    if (ready == 0) {
+      if (block && decoder_.pending()) addKeys(decoder_.flush());
+      return;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[4096];
+      ssize_t got = read(0, buf, sizeof buf);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+        later_ += "qvrt: the terminal is gone\n";
+        m.halt(1);
+      }
+      if (got > 0) addKeys(decoder_.feed(std::string_view(buf, static_cast<size_t>(got))));
+    }
+    if (timerFd_ >= 0 && (fds[1].revents & POLLIN)) {
+      uint64_t expirations = 0;
+      if (read(timerFd_, &expirations, sizeof expirations) == sizeof expirations)
+        ticksDue_ += expirations < kMaxTicksAtOnce ? expirations : kMaxTicksAtOnce;
+    }
+    if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR)))
+      ptyReadable_ = true;
+  }
+
+  UserTerminal terminal_;
+  TerminalKeyDecoder decoder_;
+  std::deque<KeyEvent> events_;
+  uint64_t ticksDue_ = 0;
+  int timerFd_ = -1;
+  bool blink_;
+  PtyProcess* pty_ = nullptr;
+  bool foregroundWaiting_ = false;
+  bool ptyReadable_ = false;
+  std::string later_;
+};
+
+// The foreground program of the machine: it keeps the shell's screen in
+// display memory and types the keys it reads through the keyboard services
+// (so the kernel's hook sees every one) into the shell.
+class ShellForeground {
+ public:
+  ShellForeground(Machine& m, TerminalHost& host, PtyProcess& pty)
+      : m_(m), host_(host), pty_(pty), screen_([this](std::string_view s) { pty_.write(s); }) {}
+
+  [[noreturn]] void run() {
+    for (;;) {
+      bool busy = false;
+      host_.takePtyReadable();
+      std::string out = pty_.read();
+      if (!out.empty()) {
+        screen_.write(out);
+        busy = true;
+      } else if (pty_.exited()) {
+        m_.halt(0);
+      }
+      if (screen_.takeChanged()) {
+        showScreen();
+        busy = true;
+      }
+      Registers r;
+      r.setAh(0x01);
+      m_.interrupt(0x16, r);
+      if (!r.zero()) {
+        r.setAh(0x00);
+        m_.interrupt(0x16, r);
+        screen_.key(r.ax);
+        busy = true;
+      }
+      if (!busy) waitIdle();
+    }
+  }
+
+ private:
+  // Waiting for input as a DOS program does: inside DOS, with the idle call.
+  void waitIdle() {
+    Dos& dos = m_.dos();
+    dos.setInDos(static_cast<uint8_t>(dos.inDos() + 1));
+    Registers idle;
+    m_.interrupt(0x28, idle);
+    host_.setForegroundWaiting(true);
+    m_.idle(WaitKind::Key);
+    host_.setForegroundWaiting(false);
+    dos.setInDos(static_cast<uint8_t>(dos.inDos() - 1));
+  }
+
+  void showScreen() {
+    Memory& mem = m_.memory();
+    uint32_t at = m_.visibleCells();
+    for (int row = 0; row < ForegroundScreen::kRows; ++row)
+      for (int col = 0; col < ForegroundScreen::kColumns; ++col)
+        mem.write16(at + 2 * (row * ForegroundScreen::kColumns + col), screen_.cell(row, col));
+    Registers r;
+    r.setAh(0x02);
+    r.setBh(0);
+    r.setDh(static_cast<uint8_t>(screen_.cursorRow()));
+    r.setDl(static_cast<uint8_t>(screen_.cursorColumn()));
+    m_.interrupt(0x10, r);
+    bool visible = screen_.cursorVisible();
+    if (visible != cursorShown_) {
+      Registers s;
+      s.setAh(0x01);
+      s.cx = visible ? 0x0607 : 0x2000;
+      m_.interrupt(0x10, s);
+      cursorShown_ = visible;
+    }
+  }
+
+  Machine& m_;
+  TerminalHost& host_;
+  PtyProcess& pty_;
+  ForegroundScreen screen_;
+  bool cursorShown_ = true;
+};
+
+}  // namespace
+
+int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& error) {
+  HostDrives drives;
+  for (const std::string& d : cl.drives) {
+    std::string why;
+    if (!drives.mapOption(d, &why)) {
+      error = "bad --drive " + d + ": " + why;
+      return 2;
+    }
+  }
+  if (cl.drives.empty()) {
+    std::string why;
+    if (!drives.mapCurrentDirectory(&why)) {
+      error = "cannot map the current directory as C: " + why;
+      return 2;
+    }
+  }
+  if (!isatty(0) || !isatty(1)) {
+    error = "standard input and output must be a terminal (use --headless otherwise)";
+    return 2;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { resized = true; };
+  sigaction(SIGWINCH, &sa, nullptr);
+
+  const char* shellEnv = std::getenv("SHELL");
+  std::string shell = shellEnv && *shellEnv ? shellEnv : "/bin/sh";
+  PtyProcess pty;
+  int status = 0;
+  {
+    TerminalHost host(false);
+    MachineOptions options;
+    options.mono = cl.mono;
+    options.ems = !cl.noEms;
+    Machine m(options, &host);
+    m.dos().setFileSystem(&drives);
+    std::string tail = cl.tail();
+    std::string startError;
+    status = m.run([&] {
+      if (kernel) {
+        ExecResult r = m.exec(kernel, tail, false);
+        if (!r.resident) m.halt(r.exitCode);  // refused, or ended at once
+      }
+      if (!pty.start(shell, "", {}, startError)) m.halt(2);
+      host.setForeground(&pty);
+      ShellForeground(m, host, pty).run();
+    });
+    if (!startError.empty()) error = startError;
+  }
+  return status;
+}
+
+}  // namespace qv
