@@ -5,15 +5,18 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 
 #include "host/cp437.h"
 #include "host/drives/host_drives.h"
 #include "host/headless/key_script.h"
+#include "host/terminal/api_socket.h"
 #include "host/terminal/foreground_screen.h"
 #include "host/terminal/pty_process.h"
 #include "host/terminal/terminal_keys.h"
@@ -49,6 +52,16 @@ class TerminalHost : public HostIo {
   }
 
   void setForeground(PtyProcess* pty) { pty_ = pty; }
+  void setApiServer(ApiServer* api) { api_ = api; }
+  std::optional<ApiRequest> takeApiRequest() {
+    if (apiRequests_.empty()) return std::nullopt;
+    ApiRequest r = apiRequests_.front();
+    apiRequests_.pop_front();
+    return r;
+  }
+  void answerApi(const ApiRequest& r, uint16_t ax, const std::string& result) {
+    if (api_) api_->answer(r, ax, result);
+  }
   void setForegroundWaiting(bool waiting) { foregroundWaiting_ = waiting; }
   bool takePtyReadable() {
     bool r = ptyReadable_;
@@ -80,7 +93,7 @@ class TerminalHost : public HostIo {
         deliverOne(m);
         return;
       }
-      if (foregroundWaiting_ && ptyReadable_) return;
+      if (foregroundWaiting_ && (ptyReadable_ || !apiRequests_.empty())) return;
       waitForInput(m, true);
     }
   }
@@ -151,7 +164,7 @@ class TerminalHost : public HostIo {
 
   // Reads what is there (blocking until something is when `block`).
   void waitForInput(Machine& m, bool block) {
-    pollfd fds[3];
+    pollfd fds[4 + 9];
     int n = 0;
     fds[n++] = {0, POLLIN, 0};
     if (timerFd_ >= 0) fds[n++] = {timerFd_, POLLIN, 0};
@@ -160,6 +173,9 @@ class TerminalHost : public HostIo {
       ptyIndex = n;
       fds[n++] = {pty_->fd(), POLLIN, 0};
     }
+    int apiFirst = n;
+    if (api_)
+      for (int fd : api_->fds()) fds[n++] = {fd, POLLIN, 0};
     int timeout = !block ? 0 : decoder_.pending() ? kEscTimeoutMs : -1;
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0) return;  // a signal (a resize): the caller loops
@@ -183,6 +199,10 @@ class TerminalHost : public HostIo {
     }
     if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR)))
       ptyReadable_ = true;
+    bool apiReady = false;
+    for (int i = apiFirst; i < n; ++i) apiReady |= fds[i].revents != 0;
+    if (apiReady)
+      while (auto r = api_->service()) apiRequests_.push_back(*r);
   }
 
   UserTerminal terminal_;
@@ -192,6 +212,8 @@ class TerminalHost : public HostIo {
   int timerFd_ = -1;
   bool blink_;
   PtyProcess* pty_ = nullptr;
+  ApiServer* api_ = nullptr;
+  std::deque<ApiRequest> apiRequests_;
   bool foregroundWaiting_ = false;
   bool ptyReadable_ = false;
   std::string later_;
@@ -229,6 +251,10 @@ class ShellForeground {
         screen_.key(r.ax);
         busy = true;
       }
+      if (auto call = host_.takeApiRequest()) {
+        apiCall(*call);
+        busy = true;
+      }
       if (!busy) waitIdle();
     }
   }
@@ -244,6 +270,36 @@ class ShellForeground {
     m_.idle(WaitKind::Key);
     host_.setForegroundWaiting(false);
     dos.setInDos(static_cast<uint8_t>(dos.inDos() - 1));
+  }
+
+  // A call of the pop-up interface, made as a program on the PC makes it. The
+  // text stays in its block until the next call (a queued call reads it later).
+  void apiCall(const ApiRequest& call) {
+    if (apiBlock_ == 0) {
+      Registers a;
+      a.setAh(0x48);
+      a.bx = (kApiMaxText + 15) / 16;
+      m_.interrupt(0x21, a);
+      if (a.carry()) {
+        host_.answerApi(call, 0, "");
+        return;
+      }
+      apiBlock_ = a.ax;
+    }
+    m_.memory().copyIn(Memory::linear(apiBlock_, 0), call.text.data(), call.text.size());
+    Registers r;
+    r.ax = 0xEF10;
+    r.dx = call.queued ? 0x5157 : 0x5156;
+    r.cx = static_cast<uint16_t>(call.text.size());
+    r.es = apiBlock_;
+    r.bx = 0;
+    m_.interrupt(0x10, r);
+    std::string result;
+    if (r.ax == 0x4F4B) {
+      result.resize(std::min<size_t>(r.cx, kApiMaxText));
+      m_.memory().copyOut(Memory::linear(r.es, r.bx), result.data(), result.size());
+    }
+    host_.answerApi(call, r.ax, result);
   }
 
   void showScreen() {
@@ -273,7 +329,17 @@ class ShellForeground {
   PtyProcess& pty_;
   ForegroundScreen screen_;
   bool cursorShown_ = true;
+  uint16_t apiBlock_ = 0;
 };
+
+// The installation signature before handlers of vectors 0xC9 and 0xF7.
+void markInstalled(Machine& m) {
+  for (uint8_t vector : {0xC9, 0xF7}) {
+    FarPtr at = m.addHandler([](Machine&, Registers&) {});
+    m.memory().copyIn(Memory::linear(at.segment, static_cast<uint16_t>(at.offset - 4)), "qvtk", 4);
+    m.setVector(vector, at);
+  }
+}
 
 }  // namespace
 
@@ -312,12 +378,21 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     options.ems = !cl.noEms;
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
+    // A kernel already resident for this user (this run's shell may be its
+    // own) answers on the socket: its signature is then found where the
+    // installation test looks, so this kernel refuses as on a PC.
+    auto probe = apiRequest("PROBE", "");
+    bool resident = probe && probe->ax == "qvtk";
+    if (resident) markInstalled(m);
+    ApiServer api;
     std::string tail = cl.tail();
     std::string startError;
     status = m.run([&] {
       if (kernel) {
         ExecResult r = m.exec(kernel, tail, false);
         if (!r.resident) m.halt(r.exitCode);  // refused, or ended at once
+        std::string why;
+        if (!resident && api.listen(why)) host.setApiServer(&api);
       }
       if (!pty.start(shell, "", {}, startError)) m.halt(2);
       host.setForeground(&pty);

@@ -1,0 +1,57 @@
+// qvcall: calls the BASIC program of the resident kernel (started by qvrt in
+// a terminal) through its pop-up interface, and prints the program's result.
+#include <cstdio>
+#include <string>
+
+#include "host/terminal/api_socket.h"
+
+int main(int argc, char** argv) {
+  bool queued = false;
+  std::string text;
+  bool any = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (!any && (a == "--help" || a == "-h")) {
+      std::puts(
+          "usage: qvcall [--queued] TEXT...\n"
+          "Calls the BASIC program of the resident Quorvale kernel with TEXT and prints\n"
+          "its result. Exit status: 0 when the program answered, 1 when the kernel could\n"
+          "not serve the call, 2 when no kernel is resident or on bad usage.\n"
+          "--queued  queue the call for the kernel's next chance instead of waiting");
+      return 0;
+    }
+    if (!any && a == "--queued") {
+      queued = true;
+      continue;
+    }
+    if (!any && a == "--") {
+      any = true;
+      continue;
+    }
+    if (any || !text.empty()) text += ' ';
+    text += a;
+    any = true;
+  }
+  if (text.size() > qv::kApiMaxText) {
+    std::fprintf(stderr, "qvcall: the text is longer than %zu bytes\n", qv::kApiMaxText);
+    return 2;
+  }
+  auto answer = qv::apiRequest(queued ? "QUEUE" : "CALL", text);
+  if (!answer) {
+    std::fprintf(stderr, "qvcall: no resident Quorvale kernel answers at %s\n",
+                 qv::apiSocketPath().c_str());
+    return 2;
+  }
+  if (answer->ax == "ERROR") {
+    std::fprintf(stderr, "qvcall: the kernel refused the request\n");
+    return 2;
+  }
+  if (answer->ax != "4F4B") {
+    std::fprintf(stderr, "qvcall: the kernel could not serve the call (AX=%s)\n",
+                 answer->ax.c_str());
+    return 1;
+  }
+  std::fwrite(answer->result.data(), 1, answer->result.size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}
