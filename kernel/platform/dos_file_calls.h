@@ -31,12 +31,15 @@ inline constexpr int kDosMaxOpenFiles = 20;
 inline constexpr int kDosHandleCount = kDosStandardHandles + kDosMaxOpenFiles;
 inline constexpr int kDosDriveCount = 26;
 
-// What a handle of a process refers to.
+// What a handle of a process refers to: the console (reads give 0 bytes,
+// writes go to standard output), the printer (PRN, LPT1-3), a device that
+// swallows writes (NUL, AUX, COM1-4), or a file of a drive.
 struct DosHandle {
-  enum class Kind : uint8_t { Closed, Input, Output, Null, File };
+  enum class Kind : uint8_t { Closed, Console, Printer, Null, File };
   Kind kind = Kind::Closed;
   DosFileId file = 0;
   DosAccess access = DosAccess::Read;
+  uint8_t drive = 0;
   uint32_t position = 0;
 };
 
@@ -52,11 +55,17 @@ struct DosFileState {
   bool verify = false;
   // Bytes written to handles 1 and 2 (and to CON).
   std::function<void(const uint8_t* bytes, size_t count)> standardOutput;
+  // Bytes written to handle 4 (and to PRN); none: they are dropped.
+  std::function<void(const uint8_t* bytes, size_t count)> printerOutput;
 
   // Handle tables by PSP segment, made on a process's first file call.
   std::map<uint16_t, DosHandleTable> processes;
   // Directories of searches; a DTA holds an index into this list.
   std::vector<DosPath> searchDirectories;
+  // The entries of the directory the last find first listed, which find next
+  // goes on through (a search sees the directory as it was when it began).
+  uint32_t listedDirectory = UINT32_MAX;
+  std::vector<DosDirEntry> listedEntries;
 };
 
 // The answer of the critical-error handler (AL after INT 0x24).
@@ -75,8 +84,8 @@ struct DosFileCallEnv {
   Memory& memory;
   DosFileSystem& fs;
   DosFileState& state;
-  FarPtr dta;         // the process's disk transfer area
-  uint16_t psp = 0;   // the running process, whose handle table is used
+  FarPtr dta;        // the process's disk transfer area
+  uint16_t psp = 0;  // the running process, whose handle table is used
   // Raises INT 0x24 with AH = flags (kCritical...), AL = drive (0 = A), and the
   // low byte of DI = code; returns the handler's answer. Empty: fail.
   std::function<CriticalAnswer(uint8_t code, uint8_t drive, uint8_t flags)> criticalError;

@@ -134,8 +134,8 @@ class DosFileSystem {
   virtual DosStatus read(DosFileId file, uint32_t position, uint8_t* buffer, uint16_t count,
                          uint16_t& done) = 0;
   // A count of 0 cuts (or extends) the file at `position`.
-  virtual DosStatus write(DosFileId file, uint32_t position, const uint8_t* buffer,
-                          uint16_t count, uint16_t& done) = 0;
+  virtual DosStatus write(DosFileId file, uint32_t position, const uint8_t* buffer, uint16_t count,
+                          uint16_t& done) = 0;
   virtual DosStatus fileSize(DosFileId file, uint32_t& size) = 0;
   virtual DosStatus getFileTime(DosFileId file, uint16_t& time, uint16_t& date) = 0;
   virtual DosStatus setFileTime(DosFileId file, uint16_t time, uint16_t date) = 0;
