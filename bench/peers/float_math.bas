@@ -1,0 +1,5 @@
+X = 0
+FOR I = 1 TO 1000000
+X = X + SQR(I) * 1.5 / (I + 1)
+NEXT I
+PRINT X

@@ -1,0 +1,5 @@
+S = 0
+FOR I = 1 TO 3000000
+S = S + (I MOD 7)
+NEXT I
+PRINT S
