@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The terminal host end to end, driven through tmux: the shell under the
+# kernel, the hot key up and down over it, a command typed in between, the
+# installation refusal from inside the shell, and the shell's end ending qvrt.
+#
+#   terminal_e2e.sh QVRT
+set -euo pipefail
+qvrt=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+work=$(mktemp -d /tmp/qv_e2e.XXXXXX)
+session=qv_e2e_$$
+export XDG_RUNTIME_DIR=$work/run  # a socket of this test's own
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+screen() { tmux capture-pane -t "$session" -p; }
+fail() { echo "FAIL: $1"; echo "--- screen ---"; screen; exit 1; }
+# Waits up to 10 s for the screen to hold (or, with !, to lose) a text.
+wait_for() {
+  local want=$1 negate=0
+  if [ "$want" = "!" ]; then negate=1; want=$2; fi
+  for _ in $(seq 100); do
+    if screen | grep -qF -- "$want"; then [ $negate = 0 ] && return 0
+    else [ $negate = 1 ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+hotkey() { tmux send-keys -t "$session" -H 1b 5b 45; }  # keypad 5, NumLock off: ESC [ E
+
+cd "$work"
+tmux new-session -d -s "$session" -x 100 -y 30 \
+  "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; sleep 30"
+
+wait_for "shell>" || fail "the shell's prompt did not appear"
+tmux send-keys -t "$session" "echo one-\$((40+2))" Enter
+wait_for "one-42" || fail "the shell did not run a command"
+
+hotkey
+wait_for "╔" || fail "the hot key did not pop the kernel up"
+screen | grep -qF "║-" || fail "the kernel's prompt is not shown"
+
+hotkey
+wait_for ! "╔" || fail "the hot key did not pop the kernel down"
+screen | grep -qF "one-42" || fail "the shell's screen did not come back"
+
+tmux send-keys -t "$session" "echo two" Enter
+wait_for "two" || fail "the shell does not run commands after a pop-down"
+
+tmux send-keys -t "$session" "$qvrt; echo inner-\$?" Enter
+wait_for "Quorvale already installed, press hot key to activate" ||
+  fail "a second qvrt did not refuse"
+wait_for "inner-1" || fail "the refusal's exit status is not 1"
+
+tmux send-keys -t "$session" "exit" Enter
+wait_for "qvrt-ended-0" || fail "qvrt did not end with its shell"
+echo "PASS"
