@@ -1,15 +1,39 @@
 // qvrt / qvrts: the kernel on the virtual PC, headless or in the terminal.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "host/headless/headless_host.h"
+#include "host/headless/options.h"
+#include "host/kernel_entry.h"
+#include "host/terminal/terminal_host.h"
 #include "kernel/resident/edition.h"
+#include "kernel/resident/startup.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: %s [--headless] [options] [--] [PROGRAM [ARGS...]]\n", argv[0]);
-      return 0;
-    }
+  // The kernel process both hosts start: this executable's edition and the
+  // configuration its block holds (patched in a linked copy).
+  qv::registerKernelEntry([](qv::Machine& m, std::string_view tail) {
+    return qv::kernelMain(m, tail, qv::builtEdition(), qv::builtConfig());
+  });
+  std::string name = qv::builtEdition() == qv::Edition::Small ? "qvrts" : "qvrt";
+  qv::registerKernelEntry([](qv::Machine& m, std::string_view tail) {
+    return qv::kernelMain(m, tail, qv::builtEdition(), qv::builtConfig());
+  });
+  std::vector<std::string> args(argv + 1, argv + argc);
+  qv::CommandLineResult parsed = qv::parseCommandLine(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), parsed.error.c_str(),
+                 qv::usageText(name).c_str());
+    return 2;
   }
-  return 0;
+  if (parsed.line.help) {
+    std::fputs(qv::usageText(name).c_str(), stdout);
+    return 0;
+  }
+  std::string error;
+  int status = parsed.line.headless ? qv::runHeadless(parsed.line, qv::kernelEntry(), error)
+                                    : qv::runTerminal(parsed.line, qv::kernelEntry(), error);
+  if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+  return status;
 }

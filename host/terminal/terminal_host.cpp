@@ -394,7 +394,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
         std::string why;
         if (!resident && api.listen(why)) host.setApiServer(&api);
       }
-      if (!pty.start(shell, "", {}, startError)) m.halt(2);
+      if (!pty.start(shell, cl.exec, {}, startError)) m.halt(2);
       host.setForeground(&pty);
       ShellForeground(m, host, pty).run();
     });

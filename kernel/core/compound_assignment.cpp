@@ -22,12 +22,10 @@ void compoundAssignment(Kernel& k, Arithmetic op) {
   }
   const auto number = static_cast<uint8_t>(k.opB.variable);
   const int16_t index = k.opB.index;
-  if (result.isInteger) {
+  if (result.isInteger)
     storeInteger(k, number, index, result.integer);
-  } else {
-    k.interp.realAccumulator = result.real;
+  else
     storeReal(k, number, index, result.real);
-  }
 }
 
 }  // namespace

@@ -84,7 +84,13 @@ std::string errorReportText(uint16_t code, int16_t line, int16_t location) {
 }
 
 void reportError(Kernel& k) {
-  k.trap.report += errorReportText(k.errorCode, k.interp.currentLine, k.interp.locationNumber);
+  const std::string text =
+      errorReportText(k.errorCode, k.interp.currentLine, k.interp.locationNumber);
+  if (k.trap.console) {
+    k.trap.console(k, text);
+  } else {
+    k.trap.report += text;
+  }
 }
 
 void resetErrorTrap(Kernel& k) {

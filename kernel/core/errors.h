@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,8 +69,9 @@ struct ErrorTrapState {
   int16_t erl = 0;   // ERL
   uint16_t resumeAddress = 0;
   uint16_t resumeForDepth = 0;
-  // Everything the kernel has written as error reports, in order. The console
-  // output writes it to the screen; tests read it here.
+  // Where error reports go: the console output of the current window once it
+  // is connected; until then they collect in `report`, where tests read them.
+  std::function<void(Kernel&, std::string_view)> console;
   std::string report;
 };
 

@@ -6,10 +6,15 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/expr/random.h"
+#include "kernel/resident/dos_services.h"
+#include "kernel/screen/text_output.h"
 
 namespace qv {
 
-uint8_t fetchByte(Kernel& k) { return k.mem.read8(k.programSegment, k.interp.pc++); }
+uint8_t fetchByte(Kernel& k) {
+  return k.mem.read8(k.programSegment, k.interp.pc++);
+}
 
 uint16_t fetchWord(Kernel& k) {
   const uint16_t value = k.mem.read16(k.programSegment, k.interp.pc);
@@ -20,7 +25,7 @@ uint16_t fetchWord(Kernel& k) {
 double fetchReal(Kernel& k) {
   uint8_t bytes[8];
   for (auto& b : bytes) b = fetchByte(k);
-  double value;
+  double value = 0.0;
   std::memcpy(&value, bytes, sizeof value);
   return value;
 }
@@ -55,6 +60,7 @@ void honourRequests(Kernel& k) {
 bool statementBoundary(Kernel& k) {
   k.interp.restartAddress = k.interp.pc;
   if (k.interp.temporariesInUse) freeTemporaries(k);
+  // safe point
   if (k.interp.breakRequest | k.interp.popDownRequest) honourRequests(k);
   if (!k.interp.running) return true;
   if (k.control.pendingKey | k.control.pendingTimer) return dispatchEvent(k);
@@ -69,7 +75,7 @@ void stop(Kernel& k) {
 
 }  // namespace
 
-void runLoop(Kernel& k) {
+void interpreterLoop(Kernel& k) {
   const auto& table = dispatchTable(k.edition);
   while (k.interp.running) {
     const uint8_t opcode = fetchByte(k);
@@ -95,7 +101,7 @@ void runEntry(Kernel& k) {
   const uint16_t endOffset = k.program.endOffset;
   fullReset(k);
   k.program.endOffset = endOffset;
-  if (executePromptCommand(k) && k.errorCode == 0) runLoop(k);
+  if (executePromptCommand(k) && k.errorCode == 0) interpreterLoop(k);
   stop(k);
 }
 
@@ -111,9 +117,15 @@ void runReset(Kernel& k) {
   resetErrorTrap(k);
   k.stack.clear();
   resetControl(k);
-  k.dos.errorWord = 0;
+  resetDosServices(k);
   k.interp.breakEnabled = 1;
   k.interp.hotKeyLock = 0;
+  k.resident.activationReason = 0;
+  k.screen.printer.column = 0;
+  k.screen.printer.width = 80;
+  k.screen.editor.insertMode = 0;
+  if (!k.program.keepMode) setCursorShape(k, 6, 7);
+  seedRandomForRun(k);
 }
 
 void fullReset(Kernel& k) {
@@ -123,8 +135,11 @@ void fullReset(Kernel& k) {
   k.interp.currentLine = 0;
   k.interp.locationNumber = 0;
   k.interp.printerOutput = 0;
-  k.interp.lastExitKey = 0;
-  k.interp.lastEventKey = 0;
+  k.screen.printer.port = 0;
+  k.screen.lastExitExtended = 0;
+  k.screen.lastExitCode = 0;
+  k.resident.triggerExtended = 0;
+  k.resident.triggerCode = 0;
   if (!k.program.keepMode) {
     wipeVariables(k);
   } else {

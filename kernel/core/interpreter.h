@@ -26,8 +26,6 @@ struct InterpreterState {
   uint8_t hotKeyLock = 0;
   uint8_t printerOutput = 0;  // PRINT also goes to the printer
   uint8_t rawOutput = 0;      // control codes printed as characters
-  uint8_t lastExitKey = 0;    // last exit key of line input
-  uint8_t lastEventKey = 0;   // trigger key of the last key event
 
   // Called at a statement boundary with a pop-down request pending: returns to
   // the foreground and comes back at the next activation. Without it the
@@ -41,7 +39,7 @@ struct InterpreterState {
 void runEntry(Kernel& k);
 
 // Runs the loop from the program counter while the running flag is set.
-void runLoop(Kernel& k);
+void interpreterLoop(Kernel& k);
 
 // Puts `body` into the program area as a loaded program (common count
 // `commonCount`) and runs it as the prompt command "r" does. For tests and tools.

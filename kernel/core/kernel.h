@@ -11,11 +11,17 @@
 #include "kernel/core/program_file.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables_state.h"
+#include "kernel/expr/expr_state.h"
 #include "kernel/expr/number_text.h"
 #include "kernel/platform/memory.h"
 #include "kernel/resident/dos_call.h"
+#include "kernel/resident/dos_services_state.h"
+#include "kernel/resident/resident_state.h"
+#include "kernel/screen/screen_state.h"
 
 namespace qv {
+
+class Machine;
 
 enum class Edition : uint8_t { Full, Small };
 
@@ -34,6 +40,10 @@ struct Kernel {
   uint16_t dataSegment = kDefaultDataSegment;        // kernel data: slot table, variable area
   uint16_t programSegment = kDefaultProgramSegment;  // the program area, body at offset 0
 
+  // The virtual PC the kernel runs on: BIOS, DOS and hardware are reached through
+  // its interrupts. Null for a kernel over a plain Memory (unit tests).
+  Machine* machine = nullptr;
+
   uint16_t errorCode = 0;  // the run-time error of the last opcode, 0 for none
 
   KernelConfig config;
@@ -46,7 +56,11 @@ struct Kernel {
   ProgramState program;
   DosState dos;
   NumberTextState numbers;
+  ExprState expr;
   VariableState vars;
+  ScreenState screen;
+  ResidentState resident;
+  ServicesState services;
 };
 
 }  // namespace qv

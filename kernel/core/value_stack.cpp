@@ -89,7 +89,7 @@ bool popInto(Kernel& k, Operand& out, bool numericContext) {
     default: return fail(k, err::kInternalMemoryCorrupt);
   }
   if (numericContext && out.kind == kKindString && out.stringLength > 0) {
-    double value;
+    double value = 0.0;
     const bool number = isWholeNumber(k, textAt(k, out.stringAddress, out.stringLength), value);
     if (k.errorCode != 0) return false;
     if (number) {
@@ -107,14 +107,22 @@ std::string numberText(const Operand& op) {
 
 }  // namespace
 
-double roundHalfAway(double value) { return std::trunc(value + (value - std::trunc(value))); }
+double roundHalfAway(double value) {
+  return std::trunc(value + (value - std::trunc(value)));
+}
 
-bool popValue(Kernel& k, bool numericContext) { return popInto(k, k.opB, numericContext); }
+bool popValue(Kernel& k, bool numericContext) {
+  return popInto(k, k.opB, numericContext);
+}
 
+// The top value is decoded straight into A (a copy from B just after its
+// piecewise decoding would stall on store forwarding); B ends up as specified.
 bool popOperands(Kernel& k, bool numericContext, int count) {
-  if (!popValue(k, numericContext)) return false;
-  k.opA = k.opB;
-  if (count < 2) return true;
+  if (!popInto(k, k.opA, numericContext)) return false;
+  if (count < 2) {
+    k.opB = k.opA;
+    return true;
+  }
   // Reading the second operand may create a variable and move heap data.
   k.vars.trackedAddress = k.opA.stringAddress;
   if (!popValue(k, numericContext)) return false;
@@ -157,8 +165,7 @@ bool popLong(Kernel& k, int32_t& value) {
     value = b.integer;
     return true;
   }
-  if (!(b.real >= -2147483647.0 && b.real <= 2147483647.0))
-    return fail(k, err::kInvalidOperation);
+  if (!(b.real >= -2147483647.0 && b.real <= 2147483647.0)) return fail(k, err::kInvalidOperation);
   value = static_cast<int32_t>(roundHalfAway(b.real));
   return true;
 }
@@ -194,7 +201,7 @@ bool popString(Kernel& k) {
   if (!popInto(k, a, false)) return false;
   if (a.kind == kKindString) return true;
   const std::string text = numberText(a);
-  uint8_t temporary;
+  uint8_t temporary = 0;
   if (!allocateTemporary(k, temporary) || !storeText(k, temporary, -1, text)) return false;
   VariableValue v;
   if (!readVariable(k, temporary, v)) return false;

@@ -15,27 +15,35 @@ void opPushDigit(Kernel& k) {
 }
 
 // 0x1E byte: push it as an integer 0-255.
-void opPushByte(Kernel& k) { pushInteger(k, fetchByte(k)); }
+void opPushByte(Kernel& k) {
+  pushInteger(k, fetchByte(k));
+}
 
 // 0x1F int16
-void opPushInteger(Kernel& k) { pushInteger(k, static_cast<int16_t>(fetchWord(k))); }
+void opPushInteger(Kernel& k) {
+  pushInteger(k, static_cast<int16_t>(fetchWord(k)));
+}
 
 // 0x20 double
-void opPushReal(Kernel& k) { pushReal(k, fetchReal(k)); }
+void opPushReal(Kernel& k) {
+  pushReal(k, fetchReal(k));
+}
 
 // 0x21 variable: push a reference to it.
-void opPushVariable(Kernel& k) { pushVariable(k, fetchByte(k)); }
+void opPushVariable(Kernel& k) {
+  pushVariable(k, fetchByte(k));
+}
 
 // 0x22 variable: index -> element reference.
 void opPushElement(Kernel& k) {
   const uint8_t number = fetchByte(k);
-  int16_t index;
+  int16_t index = 0;
   if (popInteger(k, index)) pushElement(k, number, index);
 }
 
 // Stores `text` in a new temporary and pushes a reference to it.
 static bool pushTemporaryText(Kernel& k, std::string_view text) {
-  uint8_t temporary;
+  uint8_t temporary = 0;
   if (!allocateTemporary(k, temporary) || !storeText(k, temporary, -1, text)) return false;
   return pushVariable(k, temporary);
 }
@@ -51,14 +59,18 @@ void opStringLiteral(Kernel& k) {
 }
 
 // 0x24 line
-void opSetLine(Kernel& k) { k.interp.currentLine = static_cast<int16_t>(fetchWord(k)); }
+void opSetLine(Kernel& k) {
+  k.interp.currentLine = static_cast<int16_t>(fetchWord(k));
+}
 
 // 0x26 location
-void opSetLocation(Kernel& k) { k.interp.locationNumber = static_cast<int16_t>(fetchWord(k)); }
+void opSetLocation(Kernel& k) {
+  k.interp.locationNumber = static_cast<int16_t>(fetchWord(k));
+}
 
 // 0x27 selector: 0 -> the DOS command tail, 1 -> 1 unless the program is locked.
 void opSystemInformation(Kernel& k) {
-  uint16_t selector;
+  uint16_t selector = 0;
   if (!popCount(k, selector)) return;
   switch (selector) {
     case 0: pushTemporaryText(k, k.config.commandTail); break;

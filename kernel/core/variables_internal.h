@@ -23,7 +23,7 @@ inline uint16_t slotAddress(uint8_t number) {
   return static_cast<uint16_t>(kSlotTableOffset + 2 * number);
 }
 inline void setSlot(Kernel& k, uint8_t number, uint16_t record) {
-  k.mem.write16(k.dataSegment, slotAddress(number), record);
+  setWord(k, slotAddress(number), record);
 }
 
 // A value entry: a scalar record or an element entry, five bytes from its flags.
@@ -36,11 +36,15 @@ inline void setEntry(Kernel& k, uint16_t entry, const VariableValue& v) {
   setWord(k, entry + 3, v.address);
 }
 
-inline bool isArray(Kernel& k, uint16_t record) { return *dataAt(k, record) & vflag::kArray; }
+inline bool isArray(Kernel& k, uint16_t record) {
+  return *dataAt(k, record) & vflag::kArray;
+}
 inline bool isDimensioned(Kernel& k, uint16_t record) {
   return !(*dataAt(k, record) & vflag::kUndimensioned);
 }
-inline uint16_t upperBound(Kernel& k, uint16_t record) { return word(k, record + 1); }
+inline uint16_t upperBound(Kernel& k, uint16_t record) {
+  return word(k, record + 1);
+}
 inline uint16_t elementEntry(uint16_t record, uint16_t index) {
   return static_cast<uint16_t>(record + kArrayHeaderSize + kElementSize * index);
 }
@@ -93,8 +97,10 @@ class Pin {
   Kernel& k_;
 };
 
-// Moves the whole heap by delta bytes (the caller has made room) and every data
-// address at or above the old heap start with it.
+// Moves the heap bytes from `from` to the heap end by delta bytes (the caller has
+// made room), and with them the heap end and every data address at or above `from`.
+void moveHeapTail(Kernel& k, uint16_t from, int delta);
+// Moves the whole heap by delta bytes.
 void shiftHeap(Kernel& k, int delta);
 
 // Removes n bytes of the record zone at `at`: the records above move down and

@@ -29,11 +29,15 @@
 #include <array>
 #include <cstdint>
 
+#ifndef QV_HEAP_STRESS
+#define QV_HEAP_STRESS 0
+#endif
+
 namespace qv {
 
 inline constexpr uint16_t kSlotTableOffset = 0x0390;  // fixed: variableAddress reports slots here
 inline constexpr int kVariableCount = 256;
-inline constexpr uint8_t kFirstTemporary = 220;  // 220 to 255 are the kernel's temporaries
+inline constexpr uint8_t kFirstTemporary = 220;       // 220 to 255 are the kernel's temporaries
 inline constexpr uint16_t kVariableAreaSize = 32768;  // built-in size of the variable area
 // Where a kernel over a plain Memory puts its variable area; start-up assigns the
 // offset the data segment heap gives it.
@@ -80,13 +84,16 @@ struct VariableState {
   // Set by every compaction; allocation, ensureFree, resizeString and popString
   // clear it first, so a caller that finds it set re-reads the addresses it holds.
   bool compacted = false;
+  uint32_t compactions = 0;  // heap compactions that closed free blocks, for tests
 
   bool keepDimensions = false;  // set only while CLEAR runs: erasing keeps the elements
   bool clearing = false;        // clearVariables runs: compaction only drops the free list
 
   // Test switch: every allocation and every growth of the record zone first
   // compacts and shifts the whole heap, so a stale data address reads wrong bytes.
-  bool stressCompaction = false;
+  // A build with -DQV_HEAP_STRESS=1 turns it on in every kernel, to run the
+  // whole test suite that way (tests of exact heap layouts switch it off).
+  bool stressCompaction = QV_HEAP_STRESS != 0;
   bool stressShiftDown = false;  // direction of the next stress shift
 
   // Internal addresses kept across moves besides the tracked one (see Pin).

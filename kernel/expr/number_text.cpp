@@ -90,6 +90,9 @@ bool isDigit(char c) {
 std::string numberToText(double x) {
   const double a = std::fabs(x);
   if (a == 0.0) return "0";
+  // Checked arithmetic never makes these; a real literal in the byte code can.
+  if (std::isnan(x)) return "NAN";
+  if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
   const std::string magnitude = (a < kFixedMin || a > kFixedMax) ? exponentForm(a) : fixedForm(a);
   return std::signbit(x) ? "-" + magnitude : magnitude;
 }

@@ -18,18 +18,18 @@ inline constexpr uint16_t kKeyBufferHead = 0x1A;  // offset of the next key to r
 inline constexpr uint16_t kKeyBufferTail = 0x1C;  // offset of the next free slot
 inline constexpr uint16_t kKeyBufferDefault = 0x1E;
 inline constexpr uint16_t kVideoMode = 0x49;
-inline constexpr uint16_t kColumns = 0x4A;       // word
-inline constexpr uint16_t kPageSize = 0x4C;      // word: bytes per display page
-inline constexpr uint16_t kPageOffset = 0x4E;    // word: offset of the active page
-inline constexpr uint16_t kCursorPos = 0x50;     // 8 words: (row << 8) | column per page
-inline constexpr uint16_t kCursorShape = 0x60;   // word: (start << 8) | end
+inline constexpr uint16_t kColumns = 0x4A;      // word
+inline constexpr uint16_t kPageSize = 0x4C;     // word: bytes per display page
+inline constexpr uint16_t kPageOffset = 0x4E;   // word: offset of the active page
+inline constexpr uint16_t kCursorPos = 0x50;    // 8 words: (row << 8) | column per page
+inline constexpr uint16_t kCursorShape = 0x60;  // word: (start << 8) | end
 inline constexpr uint16_t kActivePage = 0x62;
-inline constexpr uint16_t kCrtPort = 0x63;       // word: 0x3D4 colour, 0x3B4 monochrome
-inline constexpr uint16_t kModeSelect = 0x65;    // last value written to the mode port
-inline constexpr uint16_t kPalette = 0x66;       // last value written to the colour-select port
-inline constexpr uint16_t kTickCount = 0x6C;     // dword: ticks since midnight
-inline constexpr uint16_t kMidnight = 0x70;      // set when the tick count wrapped at midnight
-inline constexpr uint16_t kBreakFlag = 0x71;     // bit 7: Ctrl+Break was pressed
+inline constexpr uint16_t kCrtPort = 0x63;     // word: 0x3D4 colour, 0x3B4 monochrome
+inline constexpr uint16_t kModeSelect = 0x65;  // last value written to the mode port
+inline constexpr uint16_t kPalette = 0x66;     // last value written to the colour-select port
+inline constexpr uint16_t kTickCount = 0x6C;   // dword: ticks since midnight
+inline constexpr uint16_t kMidnight = 0x70;    // set when the tick count wrapped at midnight
+inline constexpr uint16_t kBreakFlag = 0x71;   // bit 7: Ctrl+Break was pressed
 inline constexpr uint16_t kPrinterTimeout = 0x78;
 inline constexpr uint16_t kKeyBufferStart = 0x80;  // word: first byte of the key ring
 inline constexpr uint16_t kKeyBufferEnd = 0x82;    // word: one past its last byte
@@ -45,14 +45,14 @@ namespace qv::layout {
 
 // Segments of the virtual PC's own code and data. Everything the guest may
 // allocate lies between kArenaStart and kArenaEnd (640 KB).
-inline constexpr uint16_t kDosSegment = 0x0070;     // DOS data: inside-DOS byte, ...
-inline constexpr uint16_t kEmsSegment = 0x0100;     // the expanded-memory driver's header
-inline constexpr uint16_t kArenaStart = 0x0200;     // first memory control block
+inline constexpr uint16_t kDosSegment = 0x0070;  // DOS data: inside-DOS byte, ...
+inline constexpr uint16_t kEmsSegment = 0x0100;  // the expanded-memory driver's header
+inline constexpr uint16_t kArenaStart = 0x0200;  // first memory control block
 inline constexpr uint16_t kArenaEnd = 0xA000;
 inline constexpr uint16_t kColourDisplay = 0xB800;
 inline constexpr uint16_t kMonoDisplay = 0xB000;
-inline constexpr uint16_t kEmsFrame = 0xE000;       // four 16 KB physical pages
-inline constexpr uint16_t kBiosSegment = 0xF000;    // the BIOS's handlers
-inline constexpr uint16_t kHandlerSegment = 0xF800; // handlers registered without an address
+inline constexpr uint16_t kEmsFrame = 0xE000;        // four 16 KB physical pages
+inline constexpr uint16_t kBiosSegment = 0xF000;     // the BIOS's handlers
+inline constexpr uint16_t kHandlerSegment = 0xF800;  // handlers registered without an address
 
 }  // namespace qv::layout

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,12 +55,22 @@ class Contexts {
   bool alive(ContextId id) const;
   const std::string& name(ContextId id) const;
 
+  // When the calling context's body ends (returns or unwinds), control goes to
+  // `next` instead of the context that last switched to it.
+  void setSuccessor(ContextId next);
+
   // Makes `id` unwind with a restart the next time it runs.
   void requestRestart(ContextId id);
 
   // Unwinds and joins every context other than the host context. Called by
   // the host context only (or by the destructor).
   void haltAll();
+  // Marks the run as ending: the calling context then throws ContextUnwind,
+  // and control returns to the host context, which calls haltAll.
+  void beginHalt();
+  bool halting() const;
+  // An exception that escaped a context's body (it ended the run), once.
+  std::exception_ptr takeFailure();
 
   // How many contexts ran at the same moment at most (always 1; tests check it).
   int maxRunning() const { return maxRunning_; }
@@ -77,6 +88,7 @@ class Contexts {
   int running_ = 1;
   int maxRunning_ = 1;
   bool halting_ = false;
+  std::exception_ptr failure_;
 };
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kernel/platform/contexts.h"
+#include "kernel/platform/dos_file_calls.h"
+#include "kernel/platform/dos_fs.h"
 #include "kernel/platform/memory.h"
 #include "kernel/platform/registers.h"
 
@@ -20,9 +22,6 @@ namespace qv {
 class Machine;
 struct ExecResult;
 using ProcessMain = std::function<int(Machine&, std::string_view tail)>;
-
-// Critical-error answers of the interrupt 0x24 handler (AL).
-enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
 
 class Dos {
  public:
@@ -34,6 +33,13 @@ class Dos {
   ~Dos();
 
   void install();
+
+  // Bytes to DOS standard output (the console device): the host's output.
+  void standardOutput(std::string_view bytes);
+  // Waits for a key as the DOS console does: polls the keyboard services
+  // (0x16 function 0x01, then 0x00 to read) and between polls calls the idle
+  // interrupt 0x28 and lets the machine idle. Returns the BIOS word.
+  uint16_t readConsoleKey();
 
   // Interrupt 0x21, function in AH. Sets the inside-DOS byte around it.
   void service(Registers& r);
@@ -61,25 +67,24 @@ class Dos {
   ExecResult exec(const ProcessMain& main, std::string_view tail, bool primary);
   // Function 0x4C for the current process; never returns (the calling
   // context unwinds).
-  [[noreturn]] void terminate(uint8_t code);
+  [[noreturn]] void terminate(uint8_t code, uint8_t type = 0);
   // Function 0x31: keep `paragraphs` of the current process's block; the
   // starter continues. Returns when some context switches back to the caller.
   void stayResident(uint16_t paragraphs, uint8_t code);
 
   // --- Critical error ---------------------------------------------------------
   // Calls interrupt 0x24 with the DOS critical-error code (DI), the error
-  // information (AH) and the drive (AL); returns the handler's answer.
+  // information (AH) and the drive (AL); returns the handler's answer. On
+  // Abort the caller fails its function and then ends the process (terminate).
   CriticalAnswer criticalError(uint8_t errorCode, uint8_t info, uint8_t drive);
 
-  // The file, directory and disk functions: true when the function was one of
-  // them. Installed by the file-call layer.
-  void setFileCalls(std::function<bool(Machine&, Registers&)> calls) {
-    fileCalls_ = std::move(calls);
-  }
+  // The drives behind the file, directory and disk functions (not owned).
+  // Without them those functions fail with error 1 (invalid function).
+  void setFileSystem(DosFileSystem* fs);
+  DosFileState* fileState() { return fileState_.get(); }
 
  private:
   struct Process;
-  void output(std::string_view bytes);
   bool serviceOwn(Registers& r);
   void memoryCall(Registers& r);
   void processEnd(Process& p, uint8_t code, bool resident);
@@ -91,7 +96,9 @@ class Dos {
   FarPtr dta_{};
   bool breakCheck_ = false;
   uint8_t lastExit_ = 0, lastExitType_ = 0;
-  std::function<bool(Machine&, Registers&)> fileCalls_;
+  bool fileCall(Registers& r);
+  DosFileSystem* fs_ = nullptr;
+  std::unique_ptr<DosFileState> fileState_;
   std::vector<std::unique_ptr<Process>> processes_;
 };
 

@@ -62,6 +62,7 @@ class ExpandedMemory {
   };
   void writeBack(unsigned physical);
   void load(unsigned physical, Mapping m);
+  // The frame lies below 1 MB as a whole, so pages move with plain copies.
   uint32_t frameAddress(unsigned physical) const {
     return Memory::linear(frame_, 0) + physical * kPageSize;
   }

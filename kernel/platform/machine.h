@@ -58,10 +58,10 @@ struct DateTime {
 };
 
 struct MachineOptions {
-  bool mono = false;         // monochrome adapter: mode 7, display at B000
-  bool ems = true;           // expanded-memory manager on interrupt 0x67
-  uint16_t emsPages = 256;   // 16 KB pages the manager has (4 MB)
-  DateTime start;            // the clock at tick 0 (the headless host's fixed start)
+  bool mono = false;        // monochrome adapter: mode 7, display at B000
+  bool ems = true;          // expanded-memory manager on interrupt 0x67
+  uint16_t emsPages = 256;  // 16 KB pages the manager has (4 MB)
+  DateTime start;           // the clock at tick 0 (the headless host's fixed start)
 };
 
 // What the host connects to the machine. The defaults make a silent machine
@@ -86,6 +86,7 @@ class HostIo {
 struct ExecResult {
   int exitCode = 0;
   bool resident = false;  // ended with terminate-and-stay-resident
+  uint16_t error = 0;     // DOS error when it could not start (8: not enough memory)
 };
 
 class Machine {
@@ -142,6 +143,7 @@ class Machine {
   uint64_t ticks() const { return ticks_; }
   // The date and time: the start of the options advanced by the ticks.
   DateTime now() const;
+  // The `biosWord` of the keyboard code being delivered, for the BIOS.
   std::optional<uint16_t> forcedKeyWord() const { return forcedKeyWord_; }
 
   // --- Display -------------------------------------------------------------
@@ -164,8 +166,9 @@ class Machine {
   // the foreground returning); then ends every context. Called by the host.
   // Returns the exit status given to halt (0 when the foreground returned).
   int run(std::function<void()> foreground);
-  // Ends the run with an exit status; never returns to the caller (its
-  // context unwinds). From the host context it only records the status.
+  // Ends the run with an exit status (the first one given counts); never
+  // returns: the calling context unwinds with ContextUnwind, the host
+  // context included.
   [[noreturn]] void halt(int status);
   bool halted() const { return halted_; }
   int exitStatus() const { return exitStatus_; }

@@ -15,9 +15,9 @@ namespace qv {
 // Programmable interval timer: channel 2 drives the speaker.
 struct IntervalTimer {
   static constexpr uint32_t kInputClock = 1193180;
-  std::array<uint16_t, 3> reload{};   // counter reload values (0 = 65536)
-  std::array<uint8_t, 3> mode{};      // the control words last written
-  std::array<bool, 3> highNext{};     // low/high byte toggle for access mode 3
+  std::array<uint16_t, 3> reload{};  // counter reload values (0 = 65536)
+  std::array<uint8_t, 3> mode{};     // the control words last written
+  std::array<bool, 3> highNext{};    // low/high byte toggle for access mode 3
   std::array<uint16_t, 3> latch{};
   std::array<bool, 3> latched{};
 };

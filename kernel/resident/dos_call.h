@@ -26,11 +26,13 @@ class DosFiles {
 inline constexpr uint16_t kDosFileNotFound = 2;
 
 struct DosState {
-  DosFiles* files = nullptr;  // the DOS layer; none means every open fails
-  uint16_t errorWord = 0;     // result of the last DOS file, disk or device service
-  // Closes every open file (the open-file table belongs to the file services).
+  // A stand-in for the DOS file functions (tests); without it the loader calls
+  // INT 0x21 of the machine, and without a machine every open fails.
+  DosFiles* files = nullptr;
+  uint16_t errorWord = 0;  // result of the last DOS file, disk or device service
+  // Called by closeAllFiles after the open-file table is closed (tests count it).
   std::function<void(Kernel&)> closeAll;
-  // Text the kernel wrote to DOS standard output.
+  // Text the kernel wrote to DOS standard output (also written through DOS).
   std::string output;
 };
 

@@ -28,7 +28,9 @@ wait_for() {
   done
   return 1
 }
-hotkey() { tmux send-keys -t "$session" -H 1b 5b 45; }  # keypad 5, NumLock off: ESC [ E
+# Keypad 5 with NumLock off (ESC [ E), after the 7 ticks in which the kernel
+# ignores a second hot key.
+hotkey() { sleep 0.6; tmux send-keys -t "$session" -H 1b 5b 45; }
 
 cd "$work"
 tmux new-session -d -s "$session" -x 100 -y 30 \

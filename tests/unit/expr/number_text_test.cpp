@@ -42,6 +42,9 @@ TEST(NumberToText, FixedAndExponentForms) {
       {1.7976931348623157E308, "1.797693134862316E+308"},
       {4.9406564584124654E-324, "4.940656458412465E-324"},
       {32768.0, "32768"},
+      {std::numeric_limits<double>::infinity(), "INF"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
   };
   for (const auto& c : cases) EXPECT_EQ(numberToText(c.value), c.text) << c.text;
 }
@@ -74,8 +77,8 @@ TEST_F(TextToNumber, ReadsNumbersAndReportsWhereItStopped) {
       {"2e+2-", true, 200, 4}, {".", false, 0, 0},     {"1E", false, 0, 1},
       {"1E+", false, 0, 2},    {"1.2.3", false, 0, 2}, {"1E5.", false, 0, 2},
       {"+.", false, 0, 1},     {".e", false, 0, 0},    {" 1", false, 0, 0},
-      {"", false, 0, 0},       {"-", false, 0, 1},     {"+x", false, 0, 1},
-      {"abc", false, 0, 0},
+      {"", false, 0, 0},       {"-", false, 0, 1},     {"-1E", false, 0, 2},
+      {"+x", false, 0, 1},     {"abc", false, 0, 0},
   };
   for (const auto& c : cases) {
     k.numbers.scanLength = 0xFFFF;
@@ -115,6 +118,9 @@ TEST_F(TextToNumber, OutOfRangeValuesRaiseOverflow) {
       {"10e308", std::numeric_limits<double>::max()},
       {"1E-400", 0.0},
       {"0e400", std::numeric_limits<double>::max()},
+      // Exponents beyond 16 bits wrap: either way the value leaves the range.
+      {"1E40000", 0.0},
+      {"1E70000", std::numeric_limits<double>::max()},
       // Too many digits to count in a double.
       {manyDigits.c_str(), std::numeric_limits<double>::max()},
   };

@@ -1,0 +1,29 @@
+#include "host/display_dump.h"
+
+#include "host/cp437.h"
+
+namespace qv {
+
+std::string dumpScreenCells(const Machine& m) {
+  std::string cells(kScreenCellBytes, '\0');
+  m.memory().copyOut(m.visibleCells(), cells.data(), cells.size());
+  return cells;
+}
+
+std::string dumpScreenText(const Machine& m) {
+  std::string cells = dumpScreenCells(m);
+  std::string out;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::string line;
+    for (int col = 0; col < kScreenColumns; ++col) {
+      cp437::appendUtf8(
+          line, cp437::glyph(static_cast<uint8_t>(cells[(row * kScreenColumns + col) * 2])));
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace qv

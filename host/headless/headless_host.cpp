@@ -1,0 +1,186 @@
+#include "host/headless/headless_host.h"
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "host/cp437.h"
+#include "host/display_dump.h"
+#include "host/drive_options.h"
+#include "host/drives/host_drives.h"
+#include "host/headless/command_interpreter.h"
+#include "kernel/platform/bios.h"
+#include "kernel/platform/dos.h"
+
+namespace qv {
+
+void HeadlessHost::idle(Machine& m, WaitKind kind) {
+  if (kind == WaitKind::Tick) {
+    m.timerTick();
+    return;
+  }
+  if (next_ >= events_.size()) m.halt(0);
+  const KeyEvent& e = events_[next_++];
+  if (e.kind == KeyEvent::Kind::Tick) {
+    m.timerTick();
+    return;
+  }
+  if (e.extended) m.keyboardCode(0xE0);
+  m.keyboardCode(e.code, e.word);
+}
+
+// DOS text ends its lines with CR LF; the host's lines end with LF.
+void HeadlessHost::standardOutput(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (c != '\n') text.push_back('\r');
+    }
+    if (c == '\r') {
+      pendingCr_ = true;
+      continue;
+    }
+    text.push_back(c);
+  }
+  std::string utf8 = cp437::outputToUtf8(text);
+  std::fwrite(utf8.data(), 1, utf8.size(), out_);
+}
+
+void HeadlessHost::flush() {
+  if (pendingCr_) std::fputc('\r', out_);
+  pendingCr_ = false;
+  std::fflush(out_);
+}
+
+uint8_t HeadlessHost::printer(unsigned n, uint8_t byte) {
+  if (n != 0 || printer_ == nullptr) return HostIo::printer(n, byte);
+  std::fputc(byte, printer_);
+  std::fflush(printer_);
+  return 0x90;  // not busy, selected
+}
+
+namespace {
+
+constexpr int kInternalError = 3;
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(out);
+}
+
+// The foreground's screen from a file; the cursor goes below its last
+// non-blank row (scrolling once when that is the bottom row).
+void loadScreen(Machine& m, const std::string& cells) {
+  m.memory().copyIn(m.visibleCells(), cells.data(), kScreenCellBytes);
+  int last = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
+      auto c = static_cast<uint8_t>(cells[(row * kScreenColumns + col) * 2]);
+      if (c != ' ' && c != 0 && c != 0xFF) last = row;
+    }
+  }
+  Bios& bios = m.bios();
+  if (last == kScreenRows - 1) {
+    uint8_t attr = static_cast<uint8_t>(cells[kScreenCellBytes - 1]);
+    bios.scroll(1, 0, 0, kScreenRows - 1, kScreenColumns - 1, attr, bios.activePage());
+    --last;
+  }
+  bios.setCursor(bios.activePage(), static_cast<uint8_t>(last + 1), 0);
+}
+
+}  // namespace
+
+int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& error) {
+  std::string script;
+  for (const CommandLine::KeySource& k : cl.keys) {
+    if (!k.isFile) {
+      script += k.value;
+      continue;
+    }
+    std::string text;
+    if (!readFile(k.value, text)) {
+      error = "cannot read keys file '" + k.value + "'";
+      return 2;
+    }
+    script += text;
+  }
+  KeyScript keys = parseKeyScript(script);
+  if (!keys.ok()) {
+    error = "bad key script: " + keys.error;
+    return 2;
+  }
+  std::string screen;
+  if (!cl.screenFile.empty()) {
+    if (!readFile(cl.screenFile, screen)) {
+      error = "cannot read screen file '" + cl.screenFile + "'";
+      return 2;
+    }
+    if (screen.size() != kScreenCellBytes) {
+      error = "screen file '" + cl.screenFile + "' must hold 4000 bytes";
+      return 2;
+    }
+  }
+  HostDrives drives;
+  if (!mapDriveOptions(drives, cl.drives, error)) return 2;
+  std::FILE* printer = nullptr;
+  if (!cl.printerFile.empty()) {
+    printer = std::fopen(cl.printerFile.c_str(), "ab");
+    if (printer == nullptr) {
+      error = "cannot open printer file '" + cl.printerFile + "'";
+      return 2;
+    }
+  }
+
+  HeadlessHost host(std::move(keys.events), stdout, printer);
+  MachineOptions options;
+  options.mono = cl.mono;
+  options.ems = !cl.noEms;
+  int status;
+  std::string dump, cells;
+  {
+    Machine m(options, &host);
+    m.dos().setFileSystem(&drives);
+    if (!screen.empty()) loadScreen(m, screen);
+    std::string tail = cl.tail();
+    try {
+      status = m.run([&m, &kernel, tail] {
+        if (kernel) m.exec(kernel, tail, true);
+        CommandInterpreter(m, kernel).run();
+      });
+    } catch (const std::exception& e) {
+      // A fault of the machine itself, not of the program it ran.
+      if (printer != nullptr) std::fclose(printer);
+      host.flush();
+      error = std::string("internal error: ") + e.what();
+      return kInternalError;
+    }
+    dump = dumpScreenText(m);
+    cells = dumpScreenCells(m);
+  }
+  if (printer != nullptr) std::fclose(printer);
+  host.flush();
+  if (!cl.dumpCellsFile.empty() && !writeFile(cl.dumpCellsFile, cells)) {
+    error = "cannot write '" + cl.dumpCellsFile + "'";
+    return 2;
+  }
+  if (cl.dumpFile.empty()) {
+    std::fwrite(dump.data(), 1, dump.size(), stdout);
+    std::fflush(stdout);
+  } else if (!writeFile(cl.dumpFile, dump)) {
+    error = "cannot write '" + cl.dumpFile + "'";
+    return 2;
+  }
+  return status;
+}
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+// The command line of qvrt / qvrts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+struct CommandLine {
+  bool help = false;
+  bool headless = false;
+  // --keys TEXT and --keys-file FILE in the order given.
+  struct KeySource {
+    bool isFile = false;
+    std::string value;
+  };
+  std::vector<KeySource> keys;
+  std::vector<std::string> drives;  // "L=DIR"
+  std::string screenFile, dumpFile, dumpCellsFile, printerFile;
+  bool noEms = false;
+  bool mono = false;
+  // The terminal host's foreground: a command run by the shell in the
+  // pseudo-terminal instead of the user's interactive shell.
+  std::string exec;
+  std::vector<std::string> program;  // PROGRAM [ARGS...]
+
+  // The DOS command tail: a leading space, then the words; empty without any.
+  std::string tail() const;
+};
+
+struct CommandLineResult {
+  CommandLine line;
+  std::string error;  // empty when the command line is good
+};
+
+CommandLineResult parseCommandLine(const std::vector<std::string>& args);
+
+std::string usageText(const std::string& program);
+
+}  // namespace qv

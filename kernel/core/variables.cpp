@@ -1,0 +1,198 @@
+// Reading and storing variable values: scalars, elements, temporaries.
+#include "kernel/core/variables.h"
+
+#include <cstring>
+
+#include "kernel/core/errors.h"
+#include "kernel/core/variables_internal.h"
+
+namespace qv {
+
+using vars::Pin;
+
+namespace {
+
+// The record of a scalar, created holding the empty value when its slot is empty.
+bool scalarEntry(Kernel& k, uint8_t number, uint16_t& entry) {
+  uint16_t record = slotOf(k, number);
+  if (record == 0) {
+    if (!growRecordZone(k, kScalarRecordSize)) return false;
+    record = k.vars.recordsEnd;
+    vars::setEntry(k, record, {vflag::kEmpty, 0, k.vars.heapStart});
+    *dataAt(k, record + 5) = 0;
+    k.vars.recordsEnd = static_cast<uint16_t>(record + kScalarRecordSize);
+    vars::setSlot(k, number, record);
+  } else if (vars::isArray(k, record)) {
+    return fail(k, err::kInternalMemoryCorrupt);
+  }
+  entry = record;
+  return true;
+}
+
+// The entry of an element: a missing array is created and an undimensioned one
+// dimensioned with upper bound 10 before the subscript is checked.
+bool arrayEntry(Kernel& k, uint8_t number, int16_t index, uint16_t& entry) {
+  uint16_t record = slotOf(k, number);
+  if (record != 0 && !vars::isArray(k, record)) return fail(k, err::kInternalMemoryCorrupt);
+  if (record == 0 || !vars::isDimensioned(k, record)) {
+    if (!dimensionArray(k, number, kAutoUpperBound)) return false;
+    record = slotOf(k, number);
+  }
+  const auto i = static_cast<uint16_t>(index);
+  if (i > vars::upperBound(k, record)) return fail(k, err::kSubscriptOutOfRange);
+  entry = vars::elementEntry(record, i);
+  return true;
+}
+
+bool valueEntry(Kernel& k, uint8_t number, int16_t index, uint16_t& entry) {
+  return index == -1 ? scalarEntry(k, number, entry) : arrayEntry(k, number, index, entry);
+}
+
+// Stores a fixed-size number, writing over the old block when it has that size.
+bool storeNumber(Kernel& k, uint8_t number, int16_t index, const void* bytes, uint16_t size,
+                 uint8_t flags) {
+  VariableValue old;
+  if (!readValue(k, number, index, old)) return false;
+  uint16_t address = old.address;
+  if (old.length != size || (old.flags & vflag::kNoData)) {
+    if (!allocateData(k, size, address)) return false;
+  }
+  std::memcpy(dataAt(k, address), bytes, size);
+  return storeValue(k, number, index, address, size, flags);
+}
+
+}  // namespace
+
+uint16_t slotOf(Kernel& k, uint8_t number) {
+  return vars::word(k, vars::slotAddress(number));
+}
+
+std::string textAt(Kernel& k, uint16_t address, uint16_t length) {
+  return std::string(reinterpret_cast<const char*>(dataAt(k, address)), length);
+}
+
+bool readVariable(Kernel& k, uint8_t number, VariableValue& value) {
+  return readValue(k, number, -1, value);
+}
+
+bool readElement(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
+  uint16_t entry;
+  if (!arrayEntry(k, number, index, entry)) return false;
+  value = vars::entryAt(k, entry);
+  return true;
+}
+
+bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
+  uint16_t entry;
+  if (!valueEntry(k, number, index, entry)) return false;
+  value = vars::entryAt(k, entry);
+  return true;
+}
+
+bool storeValue(Kernel& k, uint8_t number, int16_t index, uint16_t address, uint16_t length,
+                uint8_t flags) {
+  Pin pin(k, address);
+  uint16_t entry;
+  if (!valueEntry(k, number, index, entry)) {
+    releaseData(k, address, length);
+    return false;
+  }
+  const VariableValue old = vars::entryAt(k, entry);
+  // Releasing may compact; the entry stays where it is and the new address is pinned.
+  if (old.address != address && !(old.flags & vflag::kNoData))
+    releaseData(k, old.address, old.length);
+  const auto kept = static_cast<uint8_t>(old.flags & (vflag::kUndimensioned | vflag::kArray));
+  const auto bits = static_cast<uint8_t>(flags & (vflag::kInteger | vflag::kReal | vflag::kString));
+  vars::setEntry(k, entry, {static_cast<uint8_t>(kept | bits), length, address});
+  return true;
+}
+
+bool storeInteger(Kernel& k, uint8_t number, int16_t index, int16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  return storeNumber(k, number, index, bytes, 2, vflag::kInteger);
+}
+
+bool storeReal(Kernel& k, uint8_t number, int16_t index, double value) {
+  static_assert(sizeof(double) == 8);
+  return storeNumber(k, number, index, &value, 8, vflag::kReal);
+}
+
+bool copyString(Kernel& k, uint8_t number, int16_t index, uint16_t source, uint16_t length) {
+  uint16_t address;
+  {
+    Pin pin(k, source);
+    if (!allocateData(k, length, address)) return false;
+  }
+  std::memmove(dataAt(k, address), dataAt(k, source), length);
+  return storeValue(k, number, index, address, length, vflag::kString);
+}
+
+bool storeText(Kernel& k, uint8_t number, int16_t index, std::string_view text) {
+  if (text.size() > 0xFFFF) return fail(k, err::kOutOfMemory);
+  const auto length = static_cast<uint16_t>(text.size());
+  uint16_t address;
+  if (!allocateData(k, length, address)) return false;
+  if (length) std::memcpy(dataAt(k, address), text.data(), length);
+  return storeValue(k, number, index, address, length, vflag::kString);
+}
+
+// The temporary's record goes first, so that a failing store (which releases the
+// data) leaves no second owner of it behind.
+bool adoptTemporary(Kernel& k, uint8_t number, int16_t index, uint8_t temporary) {
+  const uint16_t record = slotOf(k, temporary);
+  if (record == 0) return fail(k, err::kVariableTableCorrupt);
+  if (vars::isArray(k, record)) return fail(k, err::kInternalMemoryCorrupt);
+  const VariableValue value = vars::entryAt(k, record);
+  vars::removeRecordBytes(k, record, kScalarRecordSize);
+  vars::setSlot(k, temporary, 0);
+  return storeValue(k, number, index, value.address, value.length, value.flags);
+}
+
+bool resizeString(Kernel& k, uint8_t number, int16_t index, uint16_t newLength) {
+  VariableState& v = k.vars;
+  v.compacted = false;
+  VariableValue value;
+  if (!readValue(k, number, index, value)) return false;
+  const uint16_t oldLength = value.length;
+  v.trackedAddress = value.address;
+
+  if (oldLength == 0) {
+    const bool moved = v.compacted;
+    uint16_t address;
+    if (!allocateData(k, newLength, address)) return false;
+    v.compacted = v.compacted || moved;
+    v.trackedAddress = address;
+  } else if (newLength < oldLength) {
+    releaseData(k, static_cast<uint16_t>(v.trackedAddress + newLength),
+                static_cast<uint16_t>(oldLength - newLength));
+  } else if (newLength > oldLength) {
+    compactHeap(k);
+    const auto grow = static_cast<uint16_t>(newLength - oldLength);
+    if (v.freeSpace() < grow && !shrinkGap(k, static_cast<uint16_t>(grow - v.freeSpace())))
+      return false;
+    // Open `grow` bytes right after the string by shifting the heap above it up.
+    const auto from = static_cast<uint16_t>(v.trackedAddress + oldLength);
+    if (from > v.heapEnd || from < v.heapStart) return fail(k, err::kInternalMemoryCorrupt);
+    vars::moveHeapTail(k, from, grow);
+  }
+  return storeValue(k, number, index, v.trackedAddress, newLength, vflag::kString);
+}
+
+bool allocateTemporary(Kernel& k, uint8_t& number) {
+  for (int n = kFirstTemporary; n < kVariableCount; ++n) {
+    if (slotOf(k, static_cast<uint8_t>(n)) == 0) {
+      number = static_cast<uint8_t>(n);
+      k.interp.temporariesInUse = true;
+      return true;
+    }
+  }
+  return fail(k, err::kOutOfMemory);
+}
+
+void freeTemporaries(Kernel& k) {
+  for (int n = kVariableCount - 1; n >= kFirstTemporary; --n)
+    deleteVariable(k, static_cast<uint8_t>(n));
+  k.interp.temporariesInUse = false;
+}
+
+}  // namespace qv

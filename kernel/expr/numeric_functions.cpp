@@ -1,0 +1,175 @@
+// The numeric functions: absolute value, the integer-part family, roundTo,
+// modulo, maximum, minimum, choose and the 32-bit bitwise operators.
+#include "kernel/expr/numeric_functions.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "kernel/core/dispatch.h"
+#include "kernel/core/errors.h"
+#include "kernel/core/kernel.h"
+#include "kernel/expr/real_arithmetic.h"
+#include "kernel/expr/string_arguments.h"
+
+namespace qv {
+
+namespace {
+
+// Pops one number in numeric context; a string is error 7.
+bool popNumber(Kernel& k) {
+  if (!popValue(k, true)) return false;
+  if (k.opB.kind == kKindString) return fail(k, err::kNonNumeric);
+  return true;
+}
+
+bool pushOperand(Kernel& k, const Operand& x) {
+  switch (x.kind) {
+    case kKindInteger: return pushInteger(k, x.integer);
+    case kKindReal: return pushReal(k, x.real);
+    default: return pushReference(k, static_cast<uint8_t>(x.variable), x.index);
+  }
+}
+
+// maximum and minimum: b replaces a only when strictly beyond it.
+void extreme(Kernel& k, int bWins) {
+  int order;
+  if (!compareValues(k, order)) return;
+  pushOperand(k, order == -bWins ? k.opA : k.opB);
+}
+
+// bitAnd, bitOr, bitXor: b, then a, as 32-bit unsigned values.
+template <typename Op>
+void bitwise(Kernel& k, Op op) {
+  uint32_t b, a;
+  if (!popUnsignedLong(k, b) || !popUnsignedLong(k, a)) return;
+  pushUnsignedLong(k, op(a, b));
+}
+
+}  // namespace
+
+bool roundToDecimals(Kernel& k, double x, uint16_t decimals, double& out) {
+  static constexpr int32_t kExactScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const double scale = decimals < 7 ? static_cast<double>(kExactScales[decimals])
+                                    : std::pow(10.0, static_cast<double>(decimals));
+  const double scaled = x * scale;
+  if (!checkReal(k, scaled)) return false;
+  const double half = std::copysign(0.5, x);
+  out = std::trunc(scaled + half) / scale;
+  return true;
+}
+
+// |x|: the integer -32768 becomes the real 32768; a real loses its sign bit.
+void opAbsoluteValue(Kernel& k) {
+  if (!popNumber(k)) return;
+  const Operand& x = k.opB;
+  if (x.kind == kKindReal) {
+    pushReal(k, std::fabs(x.real));
+  } else if (x.integer == INT16_MIN) {
+    pushReal(k, 32768.0);
+  } else {
+    pushInteger(k, static_cast<int16_t>(x.integer < 0 ? -x.integer : x.integer));
+  }
+}
+
+// The largest whole number not above x: an integer when strictly inside the
+// 16-bit range, so floor(-32768.0) stays the real.
+void opFloor(Kernel& k) {
+  if (!popNumber(k)) return;
+  const Operand& x = k.opB;
+  if (x.kind == kKindInteger) {
+    pushInteger(k, x.integer);
+    return;
+  }
+  double t = std::trunc(x.real);
+  if (x.real < 0 && x.real - t != 0) t -= 1;
+  if (t > -32768.0 && t < 32768.0)
+    pushInteger(k, static_cast<int16_t>(t));
+  else
+    pushReal(k, t);
+}
+
+// x without its fraction; a real stays a real.
+void opTruncate(Kernel& k) {
+  if (!popNumber(k)) return;
+  const Operand& x = k.opB;
+  if (x.kind == kKindInteger)
+    pushInteger(k, x.integer);
+  else
+    pushReal(k, std::trunc(x.real));
+}
+
+// x - trunc(x), with the sign of x; an integer gives the integer 0.
+void opFractionalPart(Kernel& k) {
+  if (!popNumber(k)) return;
+  const Operand& x = k.opB;
+  if (x.kind == kKindInteger)
+    pushInteger(k, 0);
+  else
+    pushReal(k, x.real - std::trunc(x.real));
+}
+
+// x, decimals -> x rounded; an integer comes back unchanged.
+void opRoundTo(Kernel& k) {
+  uint16_t decimals;
+  if (!popCount(k, decimals) || !popNumber(k)) return;
+  if (decimals > kMaxRoundDecimals) decimals = kMaxRoundDecimals;
+  if (k.opB.kind == kKindInteger) {
+    pushInteger(k, k.opB.integer);
+    return;
+  }
+  double out;
+  if (roundToDecimals(k, k.opB.real, decimals, out)) pushReal(k, out);
+}
+
+// x, y -> x - y * floor(x / y), done by the operators on the value stack so
+// that every result kind and error is theirs.
+void opModulo(Kernel& k) {
+  if (!popNumber(k)) return;
+  const Operand y = k.opB;
+  if (!popNumber(k)) return;
+  const Operand x = k.opB;
+  if (!pushOperand(k, x) || !pushOperand(k, x) || !pushOperand(k, y)) return;
+  opDivide(k);
+  if (k.errorCode) return;
+  opFloor(k);
+  if (k.errorCode || !pushOperand(k, y)) return;
+  opMultiply(k);
+  if (k.errorCode) return;
+  opSubtract(k);
+}
+
+// On equality the first operand wins; a text that is no number stays a
+// reference to where it came from.
+void opMaximum(Kernel& k) {
+  extreme(k, +1);
+}
+void opMinimum(Kernel& k) {
+  extreme(k, -1);
+}
+
+// condition, a, b -> a when the condition holds, else b, both unconverted.
+void opChoose(Kernel& k) {
+  if (!popValue(k, false)) return;
+  const Operand b = k.opB;
+  if (!popValue(k, false)) return;
+  const Operand a = k.opB;
+  bool condition;
+  if (!popTruth(k, condition)) return;
+  pushOperand(k, condition ? a : b);
+}
+
+void opBitAnd(Kernel& k) {
+  bitwise(k, [](uint32_t a, uint32_t b) { return a & b; });
+}
+void opBitOr(Kernel& k) {
+  bitwise(k, [](uint32_t a, uint32_t b) { return a | b; });
+}
+void opBitXor(Kernel& k) {
+  bitwise(k, [](uint32_t a, uint32_t b) { return a ^ b; });
+}
+void opBitNot(Kernel& k) {
+  uint32_t a;
+  if (popUnsignedLong(k, a)) pushUnsignedLong(k, ~a);
+}
+
+}  // namespace qv

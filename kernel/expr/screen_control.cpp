@@ -1,0 +1,56 @@
+// screenControl and cursorControl: the control sequences that console output
+// obeys when the texts are printed.
+#include <cstdint>
+#include <string>
+
+#include "kernel/core/dispatch.h"
+#include "kernel/core/kernel.h"
+#include "kernel/expr/string_arguments.h"
+
+namespace qv {
+
+namespace {
+
+// Control codes of console output.
+constexpr char kHome = 0x01;
+constexpr char kClearToEndOfLine = 0x02;
+constexpr char kSetAttribute = 0x03;
+constexpr char kClearWindow = 0x0C;
+constexpr char kCursorTo = 0x0E;
+constexpr char kCursorToColumn = 0x0F;
+
+// The attributes that screenControl -4 down to -11 select.
+constexpr uint8_t kAttributes[] = {0x07, 0x70, 0x0F, 0x7F, 0x87, 0xF0, 0x8F, 0xFF};
+
+std::string controlSequence(int16_t n) {
+  if (n >= 0) return {kCursorToColumn, static_cast<char>(n & 0xFF)};
+  switch (n) {
+    case -1: return {kClearWindow};
+    case -2: return {kHome};
+    case -3: return {kClearToEndOfLine};
+    default: break;
+  }
+  if (n <= -4 && n >= -11) return {kSetAttribute, static_cast<char>(kAttributes[-n - 4])};
+  if (n <= -20 && n >= -25) return {kSetAttribute, static_cast<char>(-n - 19)};  // 0x01..0x06
+  return {};
+}
+
+}  // namespace
+
+//   n >= 0    column n mod 256     -1  clear window   -2  home   -3  clear to end of line
+//   -4..-11   attributes 07 70 0F 7F 87 F0 8F FF      -20..-25  attributes 01..06
+//   any other negative n: the empty text
+void opScreenControl(Kernel& k) {
+  int16_t n;
+  if (popInteger(k, n)) pushText(k, controlSequence(n));
+}
+
+// column, row -> 0x0E, column mod 256, row mod 256.
+void opCursorControl(Kernel& k) {
+  uint16_t row, column;
+  if (!popCount(k, row) || !popCount(k, column)) return;
+  pushText(k,
+           std::string{kCursorTo, static_cast<char>(column & 0xFF), static_cast<char>(row & 0xFF)});
+}
+
+}  // namespace qv

@@ -1,0 +1,59 @@
+#include "kernel/resident/run_loop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/core/kernel.h"
+#include "kernel/resident/residency.h"
+#include "kernel/screen/line_editor.h"
+#include "kernel/screen/text_output.h"
+#include "kernel/screen/windows.h"
+
+namespace qv::resident {
+
+namespace {
+
+constexpr uint16_t kPromptFieldWidth = 80;
+constexpr uint16_t kPromptMaximum = kCommandBufferSize - 1;
+constexpr uint16_t kCommandLineMode = 2;
+
+}  // namespace
+
+PromptResult commandPrompt(Kernel& k) {
+  if (k.config.autoRun) {
+    k.config.autoRun = 0;
+    k.interp.popDownRequest = 0;
+    showKernelScreen(k);
+    return PromptResult::Run;
+  }
+  putText(k, "- ");
+  LineEditorState& ed = k.screen.editor;
+  // The prompt keeps its own insert mode, apart from the program's INPUT.
+  std::swap(ed.insertMode, k.resident.promptInsertMode);
+  const uint16_t exitMode = ed.exitMode;
+  ed.exitMode = kCommandLineMode;
+  auto* line = reinterpret_cast<uint8_t*>(k.config.commandBuffer.data());
+  editLine(k, 1, 0, kPromptFieldWidth, kPromptMaximum, line);
+  ed.exitMode = exitMode;
+  std::swap(ed.insertMode, k.resident.promptInsertMode);
+  if (k.errorCode != 0) return PromptResult::Skip;
+  putText(k, "\r\n");
+  if (line[0] != 0) ed.lastCommand = k.config.command();
+  return PromptResult::Run;
+}
+
+void runLoop(Kernel& k) {
+  for (;;) {
+    k.interp.breakRequest = 0;
+    k.errorCode = 0;
+    if (k.screen.active.cursorX != k.screen.active.left) putText(k, "\r\n");
+    if (!k.config.autoRun) k.config.commandBuffer.fill(0);
+    if (commandPrompt(k) == PromptResult::Run) {
+      runEntry(k);
+      if (k.program.terminate) unloadKernel(k, 1);
+    }
+    if (k.errorCode != 0) reportError(k);
+  }
+}
+
+}  // namespace qv::resident

@@ -1,0 +1,113 @@
+// The headless host through the real executable, as scripts use it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs qvrt with `args` in the directory `dir`.
+RunResult qvrt(const fs::path& dir, const std::string& args) {
+  fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  std::string cmd = "cd '" + dir.string() + "' && '" QV_BINARY_DIR "/qvrt' " + args + " >'" +
+                    out.string() + "' 2>'" + err.string() + "'";
+  int raw = std::system(cmd.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qv-headless-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(HeadlessRun, PromptLinesShowTheTypedCommands) {
+  for (const char* machine : {"", "--mono", "--no-ems"}) {
+    RunResult r = qvrt(dir_, std::string("--headless ") + machine + " --keys 'dir{Enter}abc'");
+    EXPECT_EQ(r.status, 0) << machine << r.err;
+    // Without --dump the screen follows what the kernel printed.
+    std::vector<std::string> all = lines(r.out);
+    ASSERT_GE(all.size(), 25u) << r.out;
+    std::vector<std::string> screen(all.end() - 25, all.end());
+    EXPECT_EQ(screen[0], "C:\\>dir") << machine;
+    EXPECT_EQ(screen[1], "C:\\>abc") << machine;
+    for (size_t i = 2; i < screen.size(); ++i) EXPECT_EQ(screen[i], "") << machine << i;
+  }
+}
+
+TEST_F(HeadlessRun, DumpFilesAndScreenFile) {
+  std::string cells(4000, '\0');
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = ' ';
+    cells[i + 1] = 0x07;
+  }
+  std::string title = "HELLO \xCD";
+  for (size_t i = 0; i < title.size(); ++i) cells[2 * i] = title[i];
+  std::ofstream(dir_ / "SCREEN.BIN", std::ios::binary) << cells;
+  RunResult r = qvrt(
+      dir_, "--headless --screen SCREEN.BIN --keys x --dump screen.txt --dump-cells cells.bin");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> screen = lines(slurp(dir_ / "screen.txt"));
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[0], "HELLO ═");
+  EXPECT_EQ(screen[1], "C:\\>x") << "the prompt starts below the screen file's text";
+  std::string dumped = slurp(dir_ / "cells.bin");
+  ASSERT_EQ(dumped.size(), 4000u);
+  EXPECT_EQ(dumped.substr(0, 2), "H\x07");
+}
+
+TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {
+  for (const char* args :
+       {"--headless --frobnicate", "--headless --keys", "--headless --keys '{Nope}'",
+        "--headless --keys-file missing.txt", "--headless --drive 1"}) {
+    RunResult r = qvrt(dir_, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err, "") << args;
+    EXPECT_EQ(r.out, "") << args;
+  }
+  RunResult help = qvrt(dir_, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

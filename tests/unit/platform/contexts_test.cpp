@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/platform/contexts.h"
+#include "kernel/platform/machine.h"
+
+namespace qv {
+namespace {
+
+TEST(Contexts, HandOffKeepsEachStackAndNeverRunsTwo) {
+  std::string trace;
+  int inside = 0;  // plain int: two contexts running at once would break the count
+  {
+    Contexts cs;
+    ContextId fg = 0, kernel = 0;
+    auto enter = [&] {
+      EXPECT_EQ(inside, 0);
+      ++inside;
+    };
+    auto leave = [&] { --inside; };
+    kernel = cs.spawn("kernel", [&] {
+      for (int i = 0; i < 3; ++i) {
+        enter();
+        trace += "k" + std::to_string(i);
+        leave();
+        cs.switchTo(fg);
+      }
+    });
+    fg = cs.spawn("foreground", [&] {
+      for (int local = 0; local < 3; ++local) {
+        enter();
+        trace += "f" + std::to_string(local);
+        leave();
+        cs.switchTo(kernel);  // returns here, with `local` intact
+      }
+      cs.switchTo(kHostContext);
+    });
+    cs.switchTo(fg);
+    EXPECT_EQ(trace, "f0k0f1k1f2k2");
+    EXPECT_TRUE(cs.alive(kernel)) << "the kernel is parked in its last switch";
+    EXPECT_EQ(cs.maxRunning(), 1);
+  }  // the destructor unwinds and joins both
+}
+
+TEST(Contexts, EndingUnwindsParkedContextsAndRunsTheirDestructors) {
+  int destroyed = 0;
+  struct Guard {
+    int& n;
+    ~Guard() { ++n; }
+  };
+  Contexts cs;
+  ContextId a = cs.spawn("a", [&] {
+    Guard g{destroyed};
+    cs.switchTo(kHostContext);
+    ADD_FAILURE() << "an ended context does not continue";
+  });
+  ContextId never = cs.spawn("never", [&] { ADD_FAILURE() << "never started"; });
+  cs.switchTo(a);
+  cs.haltAll();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(cs.alive(a));
+  EXPECT_FALSE(cs.alive(never));
+}
+
+TEST(Contexts, FinishedBodyReturnsToItsResumerOrSuccessor) {
+  Contexts cs;
+  std::string trace;
+  ContextId b = cs.spawn("b", [&] { trace += "b"; });
+  ContextId c = 0;
+  ContextId a = cs.spawn("a", [&] {
+    trace += "a";
+    cs.switchTo(b);  // b ends: back here
+    trace += "A";
+    cs.setSuccessor(c);
+  });
+  c = cs.spawn("c", [&] { trace += "c"; });
+  cs.switchTo(a);
+  EXPECT_EQ(trace, "abAc");
+  EXPECT_FALSE(cs.alive(a));
+}
+
+TEST(Contexts, RestartRequestUnwindsTheTarget) {
+  Contexts cs;
+  int restarts = 0;
+  ContextId shell = cs.spawn("shell", [&] {
+    for (;;) {
+      try {
+        cs.switchTo(kHostContext);
+      } catch (const ContextUnwind& u) {
+        if (!u.restart) throw;
+        ++restarts;
+        if (restarts == 1) continue;
+      }
+      cs.switchTo(kHostContext);
+    }
+  });
+  cs.switchTo(shell);
+  cs.requestRestart(shell);
+  cs.switchTo(shell);
+  EXPECT_EQ(restarts, 1);
+}
+
+TEST(MachineRun, HaltFromAnyContextEndsTheRunWithItsStatus) {
+  Machine m;
+  int status = m.run([&] {
+    ContextId parked = m.spawn("parked", [&] { m.switchTo(m.foregroundContext()); });
+    m.switchTo(parked);
+    ContextId deep = m.spawn("deep", [&] { m.halt(7); });
+    m.switchTo(deep);
+    ADD_FAILURE() << "halt does not return";
+  });
+  EXPECT_EQ(status, 7);
+  EXPECT_TRUE(m.halted());
+}
+
+TEST(MachineRun, ExceptionInAContextReachesTheHostAfterCleanUp) {
+  Machine m;
+  EXPECT_THROW(m.run([] { throw std::runtime_error("boom"); }), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "kernel/platform/ems.h"
+#include "kernel/platform/machine.h"
+#include "unit/platform/interrupt_call.h"
+
+namespace qv {
+namespace {
+
+Registers ems(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
+  return test::callInt(m, 0x67, {.ax = ax, .bx = bx, .dx = dx});
+}
+
+uint8_t frameByte(const Machine& m, unsigned physical, uint16_t offset) {
+  return m.memory().read8(Memory::linear(0xE000, 0) + physical * 16384u + offset);
+}
+
+TEST(ExpandedMemory, DeviceNameVersionAndFrame) {
+  Machine m;
+  FarPtr v = m.vector(0x67);
+  char name[9] = {};
+  m.memory().copyOut(Memory::linear(v.segment, 0x0A), name, 8);
+  EXPECT_STREQ(name, "EMMXXXX0");
+  EXPECT_EQ(ems(m, 0x4600).ah(), 0);
+  Registers r = ems(m, 0x4100);
+  EXPECT_EQ(r.ah(), 0);
+  EXPECT_EQ(r.bx, 0xE000);
+
+  MachineOptions none;
+  none.ems = false;
+  Machine bare(none);
+  v = bare.vector(0x67);
+  bare.memory().copyOut(Memory::linear(v.segment, 0x0A), name, 8);
+  EXPECT_STRNE(name, "EMMXXXX0");
+  EXPECT_EQ(bare.ems(), nullptr);
+}
+
+TEST(ExpandedMemory, MappingChangesWhatTheFrameHolds) {
+  Machine m;
+  Registers a = ems(m, 0x4300, 3);
+  ASSERT_EQ(a.ah(), 0);
+  uint16_t h = a.dx;
+  ASSERT_EQ(ems(m, 0x4400, 0, h).ah(), 0);  // logical 0 -> physical 0
+  m.memory().write8(Memory::linear(0xE000, 5), 0xAA);
+  ASSERT_EQ(ems(m, 0x4400, 1, h).ah(), 0);  // logical 1 -> physical 0
+  EXPECT_EQ(frameByte(m, 0, 5), 0x00) << "a fresh page is in the frame";
+  m.memory().write8(Memory::linear(0xE000, 5), 0xBB);
+  ASSERT_EQ(ems(m, 0x4400, 0, h).ah(), 0);
+  EXPECT_EQ(frameByte(m, 0, 5), 0xAA) << "page 0 kept what was written through the frame";
+  ASSERT_EQ(ems(m, 0x4403, 1, h).ah(), 0);  // logical 1 -> physical 3
+  EXPECT_EQ(frameByte(m, 3, 5), 0xBB);
+
+  // Errors: AH non-zero, nothing changes.
+  EXPECT_EQ(ems(m, 0x4400, 3, h).ah(), ExpandedMemory::kBadLogicalPage);
+  EXPECT_EQ(ems(m, 0x4404, 0, h).ah(), ExpandedMemory::kBadPhysicalPage);
+  EXPECT_EQ(ems(m, 0x4400, 0, 99).ah(), ExpandedMemory::kBadHandle);
+  EXPECT_EQ(ems(m, 0x4300, 0).ah(), ExpandedMemory::kZeroPages);
+  EXPECT_EQ(ems(m, 0x4300, 257).ah(), ExpandedMemory::kTooManyPages);
+  EXPECT_EQ(ems(m, 0x4300, 254).ah(), ExpandedMemory::kNoFreePages);
+  EXPECT_EQ(frameByte(m, 0, 5), 0xAA);
+  EXPECT_EQ(ems(m, 0x4500, 0, h).ah(), 0);
+  EXPECT_EQ(ems(m, 0x4500, 0, h).ah(), ExpandedMemory::kBadHandle);
+  EXPECT_EQ(ems(m, 0x4300, 256).ah(), 0) << "released pages are free again";
+}
+
+TEST(ExpandedMemory, SaveAndRestoreTheMap) {
+  Machine m;
+  uint16_t fg = ems(m, 0x4300, 1).dx;
+  uint16_t kernel = ems(m, 0x4300, 2).dx;
+  ems(m, 0x4400, 0, fg);
+  m.memory().write8(Memory::linear(0xE000, 0), 0x11);  // the foreground's byte
+
+  ASSERT_EQ(ems(m, 0x4700, 0, kernel).ah(), 0);
+  EXPECT_EQ(ems(m, 0x4700, 0, kernel).ah(), ExpandedMemory::kAlreadySaved);
+  ems(m, 0x4400, 0, kernel);
+  ems(m, 0x4401, 1, kernel);
+  m.memory().write8(Memory::linear(0xE000, 0), 0x22);
+  EXPECT_EQ(frameByte(m, 0, 0), 0x22);
+  ASSERT_EQ(ems(m, 0x4800, 0, kernel).ah(), 0);
+  EXPECT_EQ(frameByte(m, 0, 0), 0x11) << "the foreground's page is back";
+  EXPECT_EQ(ems(m, 0x4800, 0, kernel).ah(), ExpandedMemory::kNoSavedMap);
+  ems(m, 0x4400, 0, kernel);
+  EXPECT_EQ(frameByte(m, 0, 0), 0x22) << "the kernel's page kept its byte";
+}
+
+}  // namespace
+}  // namespace qv
