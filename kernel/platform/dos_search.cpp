@@ -74,8 +74,10 @@ DosStatus entriesOf(DosFileCallEnv& env, const DosPath& dir, std::vector<DosDirE
     DosDirEntry parent;
     s = env.fs.lookup(dir.parent(), parent);
     if (!s.ok()) return s;
-    self.name = ".";
-    parent.name = "..";
+    // assign(n, c) rather than a literal: GCC 12 warns wrongly (-Wrestrict)
+    // about copying a short literal into a string it cannot see the size of.
+    self.name.assign(1, '.');
+    parent.name.assign(2, '.');
     self.size = parent.size = 0;
     entries.push_back(self);
     entries.push_back(parent);
