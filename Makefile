@@ -27,13 +27,14 @@ asan: deps
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 
-# The kernel running the built-in demo: in the terminal when there is one,
-# headless with the screen dump otherwise.
+# The kernel running the built-in demo, the desk calculator of examples/: in
+# the terminal over your shell when there is one (the hot key, keypad 5, pops
+# it up and down), headless with a few sums and the screen dump otherwise.
 demo: release
 	@if [ -t 0 ] && [ -t 1 ] && [ -z "$$CI" ]; then \
-	  cd build/release && ./qvrt DEMO; \
+	  cd build/release && ./qvrt DESK; \
 	else \
-	  cd build/release && ./qvrt --headless -- DEMO; \
+	  cd build/release && ./qvrt --headless --keys '1234.5{Enter}*2{Enter}-469{Enter}' -- DESK; \
 	fi
 
 test: asan

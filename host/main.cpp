@@ -17,9 +17,6 @@ int main(int argc, char** argv) {
     return qv::kernelMain(m, tail, qv::builtEdition(), qv::builtConfig());
   });
   std::string name = qv::builtEdition() == qv::Edition::Small ? "qvrts" : "qvrt";
-  qv::registerKernelEntry([](qv::Machine& m, std::string_view tail) {
-    return qv::kernelMain(m, tail, qv::builtEdition(), qv::builtConfig());
-  });
   std::vector<std::string> args(argv + 1, argv + argc);
   qv::CommandLineResult parsed = qv::parseCommandLine(args);
   if (!parsed.error.empty()) {

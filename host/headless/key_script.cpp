@@ -1,5 +1,6 @@
 #include "host/headless/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -32,7 +33,7 @@ class Builder {
     out_.push_back(e);
   }
   // Modifiers press before the key, in order, and release after it in reverse.
-  void press(Key k, std::initializer_list<uint8_t> modifiers = {}) {
+  void press(Key k, const std::vector<uint8_t>& modifiers = {}) {
     for (uint8_t m : modifiers) code({m}, false);
     code(k, false);
     code(k, true);
@@ -57,7 +58,11 @@ class Builder {
       }
       return true;
     }
-    if (byte == 0) return false;
+    if (byte == 0) {
+      // NUL is Ctrl+2 (Ctrl+@) on a PC: the word 0300.
+      press({0x03}, {kCtrl});
+      return true;
+    }
     static constexpr uint8_t kPadDigit[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
                                             0x4C, 0x4D, 0x47, 0x48, 0x49};
     code({kAlt}, false);
@@ -123,56 +128,70 @@ constexpr Named kNamed[] = {
     {"F12", kF12, false, 0},
 };
 
-// One {name}: false with a message when it is not a key of the script.
-bool named(Builder& b, std::string_view name, std::string& error) {
+// A key by its name alone: the table's keys without a modifier, F1 to F10.
+std::optional<Key> plainNamedKey(std::string_view name) {
   for (const Named& n : kNamed) {
-    if (!equalsNoCase(name, n.name)) continue;
-    if (n.modifier != 0) {
-      b.press({n.scan, n.extended}, {n.modifier});
-    } else {
-      b.press({n.scan, n.extended});
-    }
-    return true;
+    if (n.modifier == 0 && equalsNoCase(name, n.name)) return Key{n.scan, n.extended};
   }
   unsigned v = 0;
   if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f') &&
       parseNumber(name.substr(1), 10, 10, v) && v >= 1) {
-    b.press({static_cast<uint8_t>(kF1 + v - 1)});
+    return Key{static_cast<uint8_t>(kF1 + v - 1)};
+  }
+  return std::nullopt;
+}
+
+// Modifiers before a key: "Shift+", "Ctrl+" and "Alt+" in any order, each
+// held around the key ({Alt+End}, {Ctrl+Alt+F1}); with Ctrl or Alt the key
+// may also be a character, typed by the key that gives it ({Alt+K}, {Ctrl+[},
+// {Alt+~} with Shift as that key needs).
+bool modified(Builder& b, std::string_view name) {
+  static constexpr std::pair<std::string_view, uint8_t> kPrefixes[] = {
+      {"Shift+", kLeftShift}, {"Ctrl+", kCtrl}, {"Alt+", kAlt}};
+  std::vector<uint8_t> mods;
+  bool progress = true;
+  while (progress) {
+    progress = false;
+    for (auto [prefix, code] : kPrefixes) {
+      if (name.size() > prefix.size() && equalsNoCase(name.substr(0, prefix.size()), prefix) &&
+          std::find(mods.begin(), mods.end(), code) == mods.end()) {
+        mods.push_back(code);
+        name.remove_prefix(prefix.size());
+        progress = true;
+      }
+    }
+  }
+  if (mods.empty()) return false;
+  if (auto k = plainNamedKey(name)) {
+    b.press(*k, mods);
     return true;
   }
-  // Shift with a named key ({Shift+Tab}, {Shift+F1}): Shift held around it.
-  constexpr std::string_view kShift = "Shift+";
-  if (name.size() > kShift.size() && equalsNoCase(name.substr(0, kShift.size()), kShift)) {
-    std::string_view rest = name.substr(kShift.size());
-    for (const Named& n : kNamed) {
-      if (n.modifier != 0 || !equalsNoCase(rest, n.name)) continue;
-      b.press({n.scan, n.extended}, {kLeftShift});
-      return true;
-    }
-    if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f') &&
-        parseNumber(rest.substr(1), 10, 10, v) && v >= 1) {
-      b.press({static_cast<uint8_t>(kF1 + v - 1)}, {kLeftShift});
-      return true;
-    }
+  bool shiftOnly = mods.size() == 1 && mods[0] == kLeftShift;
+  if (name.size() != 1 || shiftOnly) return false;
+  auto c = static_cast<uint8_t>(name[0]);
+  if (std::isalpha(c)) c = static_cast<uint8_t>(std::tolower(c));
+  auto k = keyForChar(c);
+  if (!k || c < 0x20) return false;
+  if (k->shift && std::find(mods.begin(), mods.end(), kLeftShift) == mods.end()) {
+    mods.push_back(kLeftShift);
   }
-  for (auto [prefix, modifier] :
-       {std::pair{std::string_view("Alt+"), kAlt}, std::pair{std::string_view("Ctrl+"), kCtrl}}) {
-    if (name.size() != prefix.size() + 1 || !equalsNoCase(name.substr(0, prefix.size()), prefix)) {
-      continue;
-    }
-    // A letter in either case means its key; another character means the key
-    // that types it, with Shift when it needs one.
-    auto c = static_cast<uint8_t>(name.back());
-    if (std::isalpha(c)) c = static_cast<uint8_t>(std::tolower(c));
-    auto k = keyForChar(c);
-    if (!k || c < 0x20) break;
-    if (k->shift) {
-      b.press({k->scan}, {modifier, kLeftShift});
-    } else {
-      b.press({k->scan}, {modifier});
-    }
+  b.press({k->scan}, mods);
+  return true;
+}
+
+// One {name}: false with a message when it is not a key of the script.
+bool named(Builder& b, std::string_view name, std::string& error) {
+  for (const Named& n : kNamed) {
+    if (n.modifier == 0 || !equalsNoCase(name, n.name)) continue;
+    b.press({n.scan, n.extended}, {n.modifier});
     return true;
   }
+  if (auto k = plainNamedKey(name)) {
+    b.press(*k);
+    return true;
+  }
+  if (modified(b, name)) return true;
+  unsigned v = 0;
   auto colon = name.find(':');
   if (colon != std::string_view::npos) {
     std::string_view kind = name.substr(0, colon), arg = name.substr(colon + 1);
@@ -185,8 +204,8 @@ bool named(Builder& b, std::string_view name, std::string& error) {
       return true;
     }
     if (equalsNoCase(kind, "Char")) {
-      if (!parseNumber(arg, 16, 0xFF, v) || v == 0 || arg.size() > 2) {
-        error = "bad character code in {" + std::string(name) + "} (01 to FF, hexadecimal)";
+      if (!parseNumber(arg, 16, 0xFF, v) || arg.size() > 2) {
+        error = "bad character code in {" + std::string(name) + "} (00 to FF, hexadecimal)";
         return false;
       }
       return b.typeByte(static_cast<uint8_t>(v));

@@ -31,7 +31,8 @@ struct KeyScript {
 
 // Pure: no state, no I/O. The text is UTF-8; characters are typed as their
 // code page 437 bytes (a character no key gives is typed with Alt and the
-// keypad digits of its code, as on a PC). A line break types Enter.
+// keypad digits of its code, as on a PC; NUL is Ctrl+2). A line break types
+// Enter.
 KeyScript parseKeyScript(std::string_view text);
 
 }  // namespace qv

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <thread>
 
 #include "host/cp437.h"
+#include "host/drive_options.h"
 #include "host/drives/host_drives.h"
 #include "host/headless/key_script.h"
 #include "host/terminal/api_socket.h"
@@ -69,19 +72,19 @@ class TerminalHost : public HostIo {
     return r;
   }
 
-  // The terminal is taken at the first idle moment: what the kernel printed
-  // before (the banner) stays on the normal screen.
-  bool ensureTerminal(std::string& error) {
-    if (terminal_.isOpen()) return true;
-    return terminal_.open(error);
-  }
-
-  void idle(Machine& m, WaitKind kind) override {
+  // The terminal is taken at the first idle moment or safe point: what the
+  // kernel printed before (the banner) stays on the normal screen.
+  void takeTerminal(Machine& m) {
+    if (terminal_.isOpen()) return;
     std::string error;
-    if (!ensureTerminal(error)) {
+    if (!terminal_.open(error)) {
       later_ += "qvrt: " + error + "\n";
       m.halt(2);
     }
+  }
+
+  void idle(Machine& m, WaitKind kind) override {
+    takeTerminal(m);
     render(m);
     for (;;) {
       if (ticksDue_ > 0) {
@@ -99,7 +102,8 @@ class TerminalHost : public HostIo {
   }
 
   // A computing kernel: real ticks and keys reach it between statements.
-  void safePoint(Machine& m) {
+  void safePoint(Machine& m) override {
+    takeTerminal(m);
     waitForInput(m, false);
     while (ticksDue_ > 0) {
       --ticksDue_;
@@ -332,6 +336,27 @@ class ShellForeground {
   uint16_t apiBlock_ = 0;
 };
 
+// Says at every tick of the real clock that events may wait, so a computing
+// kernel takes them at its next statement boundary.
+class Ticker {
+ public:
+  explicit Ticker(Machine& m)
+      : thread_([this, &m] {
+          while (!stop_.load()) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(kTickNanoseconds));
+            m.notifyEvents();
+          }
+        }) {}
+  ~Ticker() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // The installation signature before handlers of vectors 0xC9 and 0xF7.
 void markInstalled(Machine& m) {
   for (uint8_t vector : {0xC9, 0xF7}) {
@@ -345,20 +370,7 @@ void markInstalled(Machine& m) {
 
 int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& error) {
   HostDrives drives;
-  for (const std::string& d : cl.drives) {
-    std::string why;
-    if (!drives.mapOption(d, &why)) {
-      error = "bad --drive " + d + ": " + why;
-      return 2;
-    }
-  }
-  if (cl.drives.empty()) {
-    std::string why;
-    if (!drives.mapCurrentDirectory(&why)) {
-      error = "cannot map the current directory as C: " + why;
-      return 2;
-    }
-  }
+  if (!mapDriveOptions(drives, cl.drives, error)) return 2;
   if (!isatty(0) || !isatty(1)) {
     error = "standard input and output must be a terminal (use --headless otherwise)";
     return 2;
@@ -387,6 +399,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     ApiServer api;
     std::string tail = cl.tail();
     std::string startError;
+    Ticker ticker(m);
     status = m.run([&] {
       if (kernel) {
         ExecResult r = m.exec(kernel, tail, false);

@@ -7,6 +7,7 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/expr/real_arithmetic.h"
 
 namespace qv {
 
@@ -73,6 +74,29 @@ bool stepInPlace(Kernel& k, uint16_t address, int16_t step, int16_t& value) {
   value = static_cast<int16_t>(sum);
   data[0] = static_cast<uint8_t>(sum & 0xFF);
   data[1] = static_cast<uint8_t>((sum >> 8) & 0xFF);
+  return true;
+}
+
+// A frame's limit or step as a real.
+double frameReal(const ControlState& c, int at) {
+  const uint8_t* bytes = &c.forStack[at];
+  if (bytes[8] == kIntegerCell) return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  double value = 0.0;
+  std::memcpy(&value, bytes, 8);
+  return value;
+}
+
+// NEXT on a real control variable: the same sum and comparison as the compound
+// assignment and compareValues would make, written over the variable's 8 bytes.
+bool stepRealInPlace(Kernel& k, uint16_t address, int at, int& compare) {
+  uint8_t* data = dataAt(k, address);
+  double value = 0.0;
+  std::memcpy(&value, data, 8);
+  double sum = 0.0;
+  if (!realAdd(k, value, frameReal(k.control, at + frame::kStep), sum)) return false;
+  std::memcpy(data, &sum, 8);
+  const double limit = frameReal(k.control, at + frame::kLimit);
+  compare = (sum > limit) - (sum < limit);
   return true;
 }
 
@@ -246,7 +270,8 @@ bool stepAndCompare(Kernel& k, int at, int& compare) {
   const uint8_t* step = &c.forStack[at + frame::kStep];
   const uint8_t* limit = &c.forStack[at + frame::kLimit];
   VariableValue v;
-  if (step[8] == kIntegerCell && readVariable(k, variable, v) && v.isInteger()) {
+  if (!readVariable(k, variable, v)) return false;
+  if (step[8] == kIntegerCell && v.isInteger()) {
     int16_t value = 0;
     if (stepInPlace(k, v.address, static_cast<int16_t>(step[0] | (step[1] << 8)), value)) {
       if (limit[8] == kIntegerCell) {
@@ -260,7 +285,7 @@ bool stepAndCompare(Kernel& k, int at, int& compare) {
       return true;
     }
   }
-  if (k.errorCode != 0) return false;
+  if (v.isReal()) return stepRealInPlace(k, v.address, at, compare);
   // The general path: variable += step, which may turn it real.
   if (!pushVariable(k, variable) || !pushFrameNumber(k, at + frame::kStep)) return false;
   dispatchTable(Edition::Full)[0x87](k);

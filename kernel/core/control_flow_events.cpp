@@ -1,5 +1,5 @@
 // Key and timer events: their definitions and their dispatch at statement
-// boundaries. The interrupt side (Parts of the resident kernel) only sets the
+// boundaries. The interrupt side (the resident kernel's hooks) only sets the
 // pending bytes and counts the timer down.
 #include "kernel/core/control_flow.h"
 #include "kernel/core/dispatch.h"

@@ -23,7 +23,9 @@ void opClose(Kernel& k) {
   if (popCount(k, handle)) removeOpenFile(k, handle);
 }
 
-void opCloseAll(Kernel& k) { closeOpenFiles(k); }
+void opCloseAll(Kernel& k) {
+  closeOpenFiles(k);
+}
 
 void opCopy(Kernel& k) {
   if (popTwoNames(k)) copyFile(k);

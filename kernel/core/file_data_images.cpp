@@ -37,7 +37,9 @@ struct ImageHeader {
   uint16_t usedBytes = 0;
 };
 
-uint16_t wordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t wordAt(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 void putWord(uint8_t* p, uint16_t v) {
   p[0] = v & 0xFF;
   p[1] = v >> 8;
@@ -67,7 +69,8 @@ struct SavedVariables {
   explicit SavedVariables(Kernel& k)
       : state(k.vars),
         slots(dataAt(k, kSlotTableOffset), dataAt(k, kSlotTableOffset) + 2 * kVariableCount),
-        area(dataAt(k, k.vars.areaBase), dataAt(k, k.vars.areaBase) + k.vars.heapEnd - k.vars.areaBase) {}
+        area(dataAt(k, k.vars.areaBase),
+             dataAt(k, k.vars.areaBase) + k.vars.heapEnd - k.vars.areaBase) {}
 
   void restore(Kernel& k) const {
     std::memcpy(dataAt(k, kSlotTableOffset), slots.data(), slots.size());

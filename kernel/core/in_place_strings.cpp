@@ -122,8 +122,8 @@ void opAppend(Kernel& k) {
 // n to the characters that exist from p on.
 void opSplice(Kernel& k) {
   TextArgument r;
-  uint16_t count;
-  int32_t position;
+  uint16_t count = 0;
+  int32_t position = 0;
   Destination d;
   if (!popTextArgument(k, r) || !popCount(k, count) || !popLong(k, position) ||
       !popDestination(k, d))

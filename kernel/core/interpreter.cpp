@@ -7,6 +7,7 @@
 #include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
 #include "kernel/expr/random.h"
+#include "kernel/platform/machine.h"
 #include "kernel/resident/dos_services.h"
 #include "kernel/screen/text_output.h"
 
@@ -60,7 +61,7 @@ void honourRequests(Kernel& k) {
 bool statementBoundary(Kernel& k) {
   k.interp.restartAddress = k.interp.pc;
   if (k.interp.temporariesInUse) freeTemporaries(k);
-  // safe point
+  if (k.machine) k.machine->safePoint();
   if (k.interp.breakRequest | k.interp.popDownRequest) honourRequests(k);
   if (!k.interp.running) return true;
   if (k.control.pendingKey | k.control.pendingTimer) return dispatchEvent(k);

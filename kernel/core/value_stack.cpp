@@ -116,7 +116,7 @@ bool popValue(Kernel& k, bool numericContext) {
 }
 
 // The top value is decoded straight into A (a copy from B just after its
-// piecewise decoding would stall on store forwarding); B ends up as specified.
+// piecewise decoding would stall on store forwarding); B still ends up the left operand.
 bool popOperands(Kernel& k, bool numericContext, int count) {
   if (!popInto(k, k.opA, numericContext)) return false;
   if (count < 2) {

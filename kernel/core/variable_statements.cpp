@@ -66,7 +66,7 @@ void opAssign(Kernel& k) {
 // 0x9F: variable reference, upper bound -> (empty). The reference stays on the
 // stack while the array is dimensioned.
 void opDIM(Kernel& k) {
-  uint16_t bound;
+  uint16_t bound = 0;
   if (!popCount(k, bound)) return;
   ValueStack& s = k.stack;
   if (s.sp < 2 || !isReference(s.bytes[s.sp - 1])) {

@@ -76,14 +76,14 @@ bool readVariable(Kernel& k, uint8_t number, VariableValue& value) {
 }
 
 bool readElement(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
-  uint16_t entry;
+  uint16_t entry = 0;
   if (!arrayEntry(k, number, index, entry)) return false;
   value = vars::entryAt(k, entry);
   return true;
 }
 
 bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
-  uint16_t entry;
+  uint16_t entry = 0;
   if (!valueEntry(k, number, index, entry)) return false;
   value = vars::entryAt(k, entry);
   return true;
@@ -92,7 +92,7 @@ bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
 bool storeValue(Kernel& k, uint8_t number, int16_t index, uint16_t address, uint16_t length,
                 uint8_t flags) {
   Pin pin(k, address);
-  uint16_t entry;
+  uint16_t entry = 0;
   if (!valueEntry(k, number, index, entry)) {
     releaseData(k, address, length);
     return false;
@@ -118,7 +118,7 @@ bool storeReal(Kernel& k, uint8_t number, int16_t index, double value) {
 }
 
 bool copyString(Kernel& k, uint8_t number, int16_t index, uint16_t source, uint16_t length) {
-  uint16_t address;
+  uint16_t address = 0;
   {
     Pin pin(k, source);
     if (!allocateData(k, length, address)) return false;
@@ -130,7 +130,7 @@ bool copyString(Kernel& k, uint8_t number, int16_t index, uint16_t source, uint1
 bool storeText(Kernel& k, uint8_t number, int16_t index, std::string_view text) {
   if (text.size() > 0xFFFF) return fail(k, err::kOutOfMemory);
   const auto length = static_cast<uint16_t>(text.size());
-  uint16_t address;
+  uint16_t address = 0;
   if (!allocateData(k, length, address)) return false;
   if (length) std::memcpy(dataAt(k, address), text.data(), length);
   return storeValue(k, number, index, address, length, vflag::kString);
@@ -158,7 +158,7 @@ bool resizeString(Kernel& k, uint8_t number, int16_t index, uint16_t newLength) 
 
   if (oldLength == 0) {
     const bool moved = v.compacted;
-    uint16_t address;
+    uint16_t address = 0;
     if (!allocateData(k, newLength, address)) return false;
     v.compacted = v.compacted || moved;
     v.trackedAddress = address;

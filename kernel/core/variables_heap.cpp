@@ -9,8 +9,6 @@
 
 namespace qv {
 
-using vars::Pin;
-
 namespace {
 
 // Bytes the stress switch shifts the heap by before each allocation.

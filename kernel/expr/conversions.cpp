@@ -50,7 +50,7 @@ void pushDigitsValue(Kernel& k, unsigned base, size_t maxDigits) {
 }
 
 void pushDigitsText(Kernel& k, unsigned base) {
-  uint32_t value;
+  uint32_t value = 0;
   if (popUnsignedLong(k, value)) pushText(k, digitsOf(value, base));
 }
 

@@ -161,7 +161,7 @@ void opFMT(Kernel& k) {
 
   const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(format[0])));
   const char second = static_cast<char>(std::toupper(static_cast<unsigned char>(format[1])));
-  uint32_t number;
+  uint32_t number = 0;
   if (first == 'T' && second == '$') {
     if (popUnsignedLong(k, number)) pushOptionalText(k, formatTimeNumber(number));
   } else if (first == 'D' && second == '$') {

@@ -39,7 +39,7 @@ struct Scanner {
   }
   // One or two digits, or nothing.
   std::optional<unsigned> field() {
-    size_t count;
+    size_t count = 0;
     const unsigned value = digits(2, count);
     if (count == 0) return std::nullopt;
     return value;
@@ -112,7 +112,7 @@ std::optional<uint32_t> readDateText(std::string_view text) {
   if (!month || !s.takeSeparator()) return std::nullopt;
   const auto day = s.field();
   if (!day || !s.takeSeparator()) return std::nullopt;
-  size_t count;
+  size_t count = 0;
   unsigned year = s.digits(5, count);
   if (count != 2 && count != 4) return std::nullopt;
   s.skipSpaces();

@@ -32,7 +32,7 @@ bool pushOperand(Kernel& k, const Operand& x) {
 
 // maximum and minimum: b replaces a only when strictly beyond it.
 void extreme(Kernel& k, int bWins) {
-  int order;
+  int order = 0;
   if (!compareValues(k, order)) return;
   pushOperand(k, order == -bWins ? k.opA : k.opB);
 }
@@ -40,7 +40,7 @@ void extreme(Kernel& k, int bWins) {
 // bitAnd, bitOr, bitXor: b, then a, as 32-bit unsigned values.
 template <typename Op>
 void bitwise(Kernel& k, Op op) {
-  uint32_t b, a;
+  uint32_t b = 0, a = 0;
   if (!popUnsignedLong(k, b) || !popUnsignedLong(k, a)) return;
   pushUnsignedLong(k, op(a, b));
 }
@@ -110,14 +110,14 @@ void opFractionalPart(Kernel& k) {
 
 // x, decimals -> x rounded; an integer comes back unchanged.
 void opRoundTo(Kernel& k) {
-  uint16_t decimals;
+  uint16_t decimals = 0;
   if (!popCount(k, decimals) || !popNumber(k)) return;
   if (decimals > kMaxRoundDecimals) decimals = kMaxRoundDecimals;
   if (k.opB.kind == kKindInteger) {
     pushInteger(k, k.opB.integer);
     return;
   }
-  double out;
+  double out = 0.0;
   if (roundToDecimals(k, k.opB.real, decimals, out)) pushReal(k, out);
 }
 
@@ -153,7 +153,7 @@ void opChoose(Kernel& k) {
   const Operand b = k.opB;
   if (!popValue(k, false)) return;
   const Operand a = k.opB;
-  bool condition;
+  bool condition = false;
   if (!popTruth(k, condition)) return;
   pushOperand(k, condition ? a : b);
 }
@@ -168,7 +168,7 @@ void opBitXor(Kernel& k) {
   bitwise(k, [](uint32_t a, uint32_t b) { return a ^ b; });
 }
 void opBitNot(Kernel& k) {
-  uint32_t a;
+  uint32_t a = 0;
   if (popUnsignedLong(k, a)) pushUnsignedLong(k, ~a);
 }
 

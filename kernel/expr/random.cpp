@@ -34,7 +34,7 @@ void opRandom(Kernel& k) {
 }
 
 void opSeedRandom(Kernel& k) {
-  uint16_t seed;
+  uint16_t seed = 0;
   if (popCount(k, seed)) k.expr.randomState = seed;
 }
 

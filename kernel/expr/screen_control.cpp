@@ -41,13 +41,13 @@ std::string controlSequence(int16_t n) {
 //   -4..-11   attributes 07 70 0F 7F 87 F0 8F FF      -20..-25  attributes 01..06
 //   any other negative n: the empty text
 void opScreenControl(Kernel& k) {
-  int16_t n;
+  int16_t n = 0;
   if (popInteger(k, n)) pushText(k, controlSequence(n));
 }
 
 // column, row -> 0x0E, column mod 256, row mod 256.
 void opCursorControl(Kernel& k) {
-  uint16_t row, column;
+  uint16_t row = 0, column = 0;
   if (!popCount(k, row) || !popCount(k, column)) return;
   pushText(k,
            std::string{kCursorTo, static_cast<char>(column & 0xFF), static_cast<char>(row & 0xFF)});

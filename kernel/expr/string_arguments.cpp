@@ -23,7 +23,7 @@ std::string_view textOf(Kernel& k, const TextArgument& arg) {
 
 bool pushText(Kernel& k, const std::string& text) {
   if (text.size() > 0xFFFF) return fail(k, err::kOutOfMemory);
-  uint8_t temporary;
+  uint8_t temporary = 0;
   if (!allocateTemporary(k, temporary)) return false;
   if (!storeText(k, temporary, -1, text)) return false;
   return pushVariable(k, temporary);

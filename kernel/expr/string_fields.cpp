@@ -32,7 +32,7 @@ uint32_t countOccurrences(std::string_view text, std::string_view pattern) {
 // text, pattern, n -> the position of the n-th occurrence, overlapping ones
 // counted; 0 when there is none, when n is 0 or either text is empty.
 void opFindOccurrence(Kernel& k) {
-  uint16_t n;
+  uint16_t n = 0;
   TextArgument text, pattern;
   if (!popCount(k, n) || !popTextArgument(k, pattern) || !popTextArgument(k, text)) return;
   const std::string_view t = textOf(k, text);
@@ -96,7 +96,7 @@ void opSqueeze(Kernel& k) {
 // results get the positions of the piece's first and last characters; a piece
 // that does not exist runs from 2 to 1.
 void opField(Kernel& k) {
-  uint16_t n;
+  uint16_t n = 0;
   TextArgument text, delimiter;
   if (!popCount(k, n) || !popTextArgument(k, delimiter) || !popTextArgument(k, text)) return;
   const std::string_view t = textOf(k, text);

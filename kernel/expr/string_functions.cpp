@@ -20,7 +20,7 @@ constexpr int64_t kLongestString = 0xFFFF;
 
 // A length popped with popLong: negative counts as 0, 65536 and more is error 10.
 bool popLength(Kernel& k, uint16_t& length) {
-  int32_t n;
+  int32_t n = 0;
   if (!popLong(k, n)) return false;
   if (n >= 0x10000) return fail(k, err::kInvalidOperation);
   length = static_cast<uint16_t>(n < 0 ? 0 : n);
@@ -28,7 +28,7 @@ bool popLength(Kernel& k, uint16_t& length) {
 }
 
 bool popCharacterCode(Kernel& k, char& c) {
-  uint16_t code;
+  uint16_t code = 0;
   if (!popCount(k, code)) return false;
   if (code > kLargestCode) return fail(k, err::kInvalidOperation);
   c = static_cast<char>(code);
@@ -49,7 +49,7 @@ void opConcatenate(Kernel& k) {
 // text, code -> text with the character appended; a code above 255 is error 10
 // before the text is touched.
 void opAppendCharacter(Kernel& k) {
-  char c;
+  char c = '\0';
   TextArgument text;
   if (!popCharacterCode(k, c) || !popTextArgument(k, text)) return;
   std::string result(textOf(k, text));
@@ -60,8 +60,8 @@ void opAppendCharacter(Kernel& k) {
 // text, start, count: a negative start counts from the end; a start left below
 // 1 becomes 1; past the end the result is empty.
 void opSubstring(Kernel& k) {
-  uint16_t count;
-  int32_t start;
+  uint16_t count = 0;
+  int32_t start = 0;
   TextArgument text;
   if (!popCount(k, count) || !popLong(k, start) || !popTextArgument(k, text)) return;
   const int64_t length = text.length;
@@ -77,7 +77,7 @@ void opSubstring(Kernel& k) {
 }
 
 void opCharacterFromCode(Kernel& k) {
-  char c;
+  char c = '\0';
   if (popCharacterCode(k, c)) pushText(k, std::string(1, c));
 }
 
@@ -95,13 +95,13 @@ void opLength(Kernel& k) {
 }
 
 void opSpaces(Kernel& k) {
-  uint16_t n;
+  uint16_t n = 0;
   if (popLength(k, n)) pushText(k, std::string(n, ' '));
 }
 
 // text, n -> text n times; a result past 65535 characters is error 3.
 void opReplicate(Kernel& k) {
-  uint16_t n;
+  uint16_t n = 0;
   TextArgument text;
   if (!popLength(k, n) || !popTextArgument(k, text)) return;
   if (n > 0 && int64_t{n} * text.length > kLongestString) return void(fail(k, err::kOutOfMemory));

@@ -23,7 +23,9 @@ std::string keyText(bool extended, uint8_t code) {
   return std::string(1, static_cast<char>(code));
 }
 
-bool pushKey(Kernel& k, int kind) { return pushText(k, keyText(kind == 1, k.screen.lastKeyByte)); }
+bool pushKey(Kernel& k, int kind) {
+  return pushText(k, keyText(kind == 1, k.screen.lastKeyByte));
+}
 
 bool pushBytes(Kernel& k, const uint8_t* bytes, size_t n) {
   return pushText(k, std::string(reinterpret_cast<const char*>(bytes), n));
@@ -71,7 +73,9 @@ void opLastKey(Kernel& k) {
   }
 }
 
-void opInsertMode(Kernel& k) { pushInteger(k, static_cast<int16_t>(k.screen.editor.insertMode)); }
+void opInsertMode(Kernel& k) {
+  pushInteger(k, static_cast<int16_t>(k.screen.editor.insertMode));
+}
 
 void opPeekByte(Kernel& k) {
   uint16_t offset = 0, segment = 0;
@@ -83,7 +87,9 @@ void opReadPort(Kernel& k) {
   if (popCount(k, port)) pushReal(k, k.machine ? k.machine->in(port) : 0xFF);
 }
 
-void opEquipmentWord(Kernel& k) { pushUnsigned(k, k.mem.read16(kEquipmentWord)); }
+void opEquipmentWord(Kernel& k) {
+  pushUnsigned(k, k.mem.read16(kEquipmentWord));
+}
 
 // The data offset of the slot of the referenced variable (of its array, for an
 // element); the variable is not read.
@@ -112,7 +118,9 @@ void opFreeMemory(Kernel& k) {
   }
 }
 
-void opKernelVersion(Kernel& k) { pushText(k, kKernelVersion); }
+void opKernelVersion(Kernel& k) {
+  pushText(k, kKernelVersion);
+}
 
 void opWindowInfo(Kernel& k) {
   uint16_t selector = 0;

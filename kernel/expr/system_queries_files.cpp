@@ -14,11 +14,14 @@ namespace qv {
 
 namespace {
 
-bool emptyName(const Kernel& k) { return k.numbers.workLength == 0; }
+bool emptyName(const Kernel& k) {
+  return k.numbers.workLength == 0;
+}
 
 void pushDate(Kernel& k) {
   const DateTimeFields& f = k.services.dos.dateTime;
-  pushUnsignedLong(k, dateNumber(f.year, static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)));
+  pushUnsignedLong(k,
+                   dateNumber(f.year, static_cast<uint8_t>(f.month), static_cast<uint8_t>(f.day)));
 }
 
 void pushTime(Kernel& k) {
@@ -90,9 +93,13 @@ void opOpenFile(Kernel& k) {
   if (popCount(k, mode) && popText(k)) pushInteger(k, static_cast<int16_t>(addOpenFile(k, mode)));
 }
 
-void opCurrentDirectory(Kernel& k) { pushText(k, getCurrentDirectory(k)); }
+void opCurrentDirectory(Kernel& k) {
+  pushText(k, getCurrentDirectory(k));
+}
 
-void opCurrentDrive(Kernel& k) { pushText(k, getCurrentDrive(k)); }
+void opCurrentDrive(Kernel& k) {
+  pushText(k, getCurrentDrive(k));
+}
 
 void opDiskFree(Kernel& k) {
   uint8_t drive = 0;
@@ -104,8 +111,12 @@ void opDiskFree(Kernel& k) {
     pushInteger(k, -1);
 }
 
-void opVerifyFlag(Kernel& k) { pushInteger(k, getVerify(k) ? 1 : 0); }
+void opVerifyFlag(Kernel& k) {
+  pushInteger(k, getVerify(k) ? 1 : 0);
+}
 
-void opDosError(Kernel& k) { pushInteger(k, static_cast<int16_t>(k.dos.errorWord)); }
+void opDosError(Kernel& k) {
+  pushInteger(k, static_cast<int16_t>(k.dos.errorWord));
+}
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 // (keyboard codes, timer ticks) from there, on the waiting side's stack.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,6 +82,9 @@ class HostIo {
   // modem status low.
   virtual uint16_t serialInit(unsigned n, uint8_t params);
   virtual void bell() {}
+  // A safe point of a computing kernel (a statement boundary) after the host
+  // said events are waiting (Machine::notifyEvents): deliver them here.
+  virtual void safePoint(Machine& m) { (void)m; }
 };
 
 struct ExecResult {
@@ -166,6 +170,16 @@ class Machine {
   // the foreground returning); then ends every context. Called by the host.
   // Returns the exit status given to halt (0 when the foreground returned).
   int run(std::function<void()> foreground);
+
+  // Real-time hosts: any thread may say that events (ticks, keys) wait; the
+  // next safe point of the running side lets the host deliver them. One flag
+  // test when nothing waits; the headless host never sets it.
+  void notifyEvents() { eventsWaiting_.store(true, std::memory_order_release); }
+  void safePoint() {
+    if (eventsWaiting_.load(std::memory_order_relaxed) &&
+        eventsWaiting_.exchange(false, std::memory_order_acquire))
+      host_->safePoint(*this);
+  }
   // Ends the run with an exit status (the first one given counts); never
   // returns: the calling context unwinds with ContextUnwind, the host
   // context included.
@@ -199,6 +213,7 @@ class Machine {
   std::optional<uint16_t> forcedKeyWord_;
   Contexts contexts_;
   ContextId foreground_ = kHostContext;
+  std::atomic<bool> eventsWaiting_{false};
   bool halted_ = false;
   int exitStatus_ = 0;
 };

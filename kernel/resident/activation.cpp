@@ -30,13 +30,6 @@ uint8_t dosMajor(const Kernel& k) {
   return k.mem.read16(k.dataSegment, dseg::kDosVersion) & 0xFF;
 }
 
-FarPtr getVector(Kernel& k, uint8_t n) {
-  Registers r;
-  r.ax = static_cast<uint16_t>(0x3500 | n);
-  callDos(k, r);
-  return {r.es, r.bx};
-}
-
 void setPsp(Kernel& k, uint16_t psp) {
   Registers r;
   r.ax = 0x5000;
@@ -112,8 +105,8 @@ void activateFrom(Kernel& k, ContextId foreground) {
   for (const ActiveVector& a : kActiveVectors) setVector(k, a.vector, kernelEntry(k, a.entry));
   k.machine->out(0x61, k.machine->in(0x61) & 0xFC);  // speaker off
 
-  // The foreground's display into the user screen image; text mode for the kernel.
-  mapScreenArea(k);
+  // The foreground's display into the user screen image (the screen routines
+  // map the screen area around it); text mode for the kernel.
   captureUserDisplay(k);
   const uint8_t mode = k.screen.user.videoMode;
   if (mode != 2 && mode != 3 && mode != 7) {
@@ -165,7 +158,6 @@ void deactivate(Kernel& k) {
   setDta(k, rs.foregroundDta);
   for (uint8_t v : kRestoreOrder) setVector(k, v, rs.activationVector[v]);
   setBreakChecking(k, rs.breakChecking);
-  mapScreenArea(k);
   restoreUserDisplay(k);
   rs.videoMode = k.mem.read8(bda::kSegment, bda::kVideoMode);
   k.control.pendingKey = 0;
@@ -190,7 +182,6 @@ void deactivate(Kernel& k) {
 void unloadKernel(Kernel& k, uint8_t code) {
   ResidentState& rs = k.resident;
   if (rs.installed) {
-    mapScreenArea(k);
     restoreUserDisplay(k);
     for (uint8_t v : {0x10, 0x13, 0x16, 0x28, 0xC9, 0xF7, 0x09, 0x08})
       setVector(k, v, rs.installVector[v]);

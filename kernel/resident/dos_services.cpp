@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/errors.h"
+#include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
 #include "kernel/expr/number_text.h"
@@ -49,7 +49,9 @@ Registers onHandle(Kernel& k, uint16_t ax, uint16_t handle) {
   return r;
 }
 
-void setError(Kernel& k, const Registers& r, bool ok) { k.dos.errorWord = ok ? 0 : r.ax; }
+void setError(Kernel& k, const Registers& r, bool ok) {
+  k.dos.errorWord = ok ? 0 : r.ax;
+}
 
 // Moves the file pointer: method 0 from the start, 2 from the end.
 bool seek(Kernel& k, uint16_t handle, uint8_t method, uint32_t offset, uint32_t* result = nullptr) {
@@ -151,7 +153,8 @@ uint16_t openOrCreate(Kernel& k, uint16_t mode) {
   Registers r = named(k, static_cast<uint16_t>(0x3D00 | access));
   if (dosService(k, r)) return r.ax;
   const uint16_t error = r.ax;
-  if (access == 0 || (error != kInvalidFunction && error != kFileNotFound && error != kPathNotFound))
+  if (access == 0 ||
+      (error != kInvalidFunction && error != kFileNotFound && error != kPathNotFound))
     return kNoHandle;
   r = named(k, 0x3C00);
   r.cx = 0;

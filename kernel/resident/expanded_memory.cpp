@@ -4,6 +4,7 @@
 
 #include "kernel/core/kernel.h"
 #include "kernel/platform/machine.h"
+#include "kernel/resident/residency_internal.h"
 #include "kernel/resident/resident_calls.h"
 
 namespace qv {
@@ -39,11 +40,8 @@ void mapArea(Kernel& k, uint16_t handle, uint16_t pages) {
 void detectExpandedMemory(Kernel& k) {
   ResidentState& rs = k.resident;
   if (rs.noExpandedMemory) return;
-  Registers r;
-  r.ax = 0x3567;
-  callDos(k, r);
   char name[8];
-  k.mem.copyOut(Memory::linear(r.es, kDeviceNameOffset), name, sizeof name);
+  k.mem.copyOut(Memory::linear(getVector(k, 0x67).segment, kDeviceNameOffset), name, sizeof name);
   Registers v;
   Registers f;
   if (std::memcmp(name, kDeviceName, sizeof name) != 0 || !ems(k, v, 0x46) || !ems(k, f, 0x41)) {

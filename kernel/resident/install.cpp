@@ -1,5 +1,9 @@
 // installKernel, going resident, and the install-time hooks: timer, keyboard
 // interrupt, video, disk, DOS idle and the two signature vectors.
+//
+// The virtual PC delivers interrupts only at safe points, so the sections
+// that run "with interrupts disabled" need no more than the order of their
+// flag operations.
 #include "kernel/core/kernel.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
@@ -26,13 +30,6 @@ void placeHandler(Kernel& k, uint16_t offset, KernelHandler handler) {
       at, [keep, kernel, handler](Machine&, Registers& r) { handler(*kernel, r); });
 }
 
-FarPtr getVector(Kernel& k, uint8_t n) {
-  Registers r;
-  r.ax = static_cast<uint16_t>(0x3500 | n);
-  callDos(k, r);
-  return {r.es, r.bx};
-}
-
 void chain(Kernel& k, uint8_t vector, Registers& r) {
   k.machine->callHandler(k.resident.installVector[vector], r);
 }
@@ -41,8 +38,7 @@ void signatureHandler(Kernel& k, Registers& r, uint8_t vector) {
   chain(k, vector, r);
 }
 
-// Interrupts are delivered only at safe points, so "interrupts disabled"
-// sections need no more than the order of the flag operations.
+// DOS 0x31 with the resident size: returns at the first pop-up.
 void goResident(Kernel& k) {
   Registers r;
   r.ax = 0x3100;
@@ -51,6 +47,13 @@ void goResident(Kernel& k) {
 }
 
 }  // namespace
+
+FarPtr getVector(Kernel& k, uint8_t n) {
+  Registers r;
+  r.ax = static_cast<uint16_t>(0x3500 | n);
+  callDos(k, r);
+  return {r.es, r.bx};
+}
 
 void setVector(Kernel& k, uint8_t n, FarPtr at) {
   Registers r;

@@ -24,12 +24,16 @@ constexpr uint32_t kTimerClock = 1193180;
 constexpr uint16_t kLowestTone = 21;
 constexpr uint16_t kHighestTone = 32767;
 
-uint8_t portIn(Kernel& k, uint16_t port) { return k.machine ? k.machine->in(port) : 0; }
+uint8_t portIn(Kernel& k, uint16_t port) {
+  return k.machine ? k.machine->in(port) : 0;
+}
 void portOut(Kernel& k, uint16_t port, uint8_t value) {
   if (k.machine) k.machine->out(port, value);
 }
 
-bool invalid(Kernel& k) { return fail(k, err::kInvalidOperation); }
+bool invalid(Kernel& k) {
+  return fail(k, err::kInvalidOperation);
+}
 
 // The break and pop-down requests, honoured as at a statement boundary.
 void checkRequests(Kernel& k) {
@@ -47,7 +51,9 @@ void checkRequests(Kernel& k) {
   }
 }
 
-void waitTick(Kernel& k) { k.machine->idle(WaitKind::Tick); }
+void waitTick(Kernel& k) {
+  k.machine->idle(WaitKind::Tick);
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "kernel/platform/machine.h"
 #include "kernel/resident/expanded_memory.h"
 #include "kernel/resident/residency.h"
+#include "kernel/resident/residency_internal.h"
 #include "kernel/resident/resident_calls.h"
 #include "kernel/resident/run_loop.h"
 #include "kernel/screen/text_output.h"
@@ -94,11 +95,10 @@ void examineCommandTail(Kernel& k) {
 
 bool kernelInstalled(Kernel& k) {
   for (uint8_t v : {uint8_t{0xC9}, uint8_t{0xF7}}) {
-    Registers r;
-    r.ax = static_cast<uint16_t>(0x3500 | v);
-    callDos(k, r);
+    const FarPtr handler = getVector(k, v);
     char before[4];
-    k.mem.copyOut(Memory::linear(r.es, static_cast<uint16_t>(r.bx - 4)), before, 4);
+    k.mem.copyOut(Memory::linear(handler.segment, static_cast<uint16_t>(handler.offset - 4)),
+                  before, 4);
     if (std::memcmp(before, kInstallSignature, 4) == 0) return true;
   }
   return false;

@@ -3,9 +3,11 @@
 # kernel, the hot key up and down over it, a command typed in between, the
 # installation refusal from inside the shell, and the shell's end ending qvrt.
 #
-#   terminal_e2e.sh QVRT
+#   terminal_e2e.sh QVRT QVASM QVCALL
 set -euo pipefail
 qvrt=$(realpath "$1")
+qvasm=$(realpath "$2")
+qvcall=$(realpath "$3")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d /tmp/qv_e2e.XXXXXX)
@@ -58,4 +60,28 @@ wait_for "inner-1" || fail "the refusal's exit status is not 1"
 
 tmux send-keys -t "$session" "exit" Enter
 wait_for "qvrt-ended-0" || fail "qvrt did not end with its shell"
+tmux kill-session -t "$session"
+
+# A program serving the pop-up interface, called from the shell with qvcall.
+cat > echo.qvs <<'PROGRAM'
+.var ARG 0
+.var ANSWER 1
+again:
+    POPDOWN
+    pushVariable ARG
+    getApiArgument
+    push ANSWER, "got ", ARG
+    concatenate
+    assignStatement
+    push ANSWER
+    setApiResult
+    GOTO again
+PROGRAM
+"$qvasm" echo.qvs -o ECHO.\$QV
+tmux new-session -d -s "$session" -x 100 -y 30 \
+  "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i' ECHO; echo qvrt-ended-\$?; sleep 30"
+wait_for "shell>" || fail "the shell did not start under the program"
+tmux send-keys -t "$session" "$qvcall hello there; echo call-\$?" Enter
+wait_for "got hello there" || fail "qvcall did not print the program's answer"
+wait_for "call-0" || fail "qvcall did not end with status 0"
 echo "PASS"

@@ -158,8 +158,12 @@ class Assembler {
     labels_[key] = body_.size();
   }
 
+  // Generated labels start with '%', which no label of the source can.
   std::string newLabel(const char* kind) {
-    return "%" + std::string(kind) + std::to_string(generated_++);
+    std::string label(1, '%');
+    label += kind;
+    label += std::to_string(generated_++);
+    return label;
   }
 
   void assembleLine(std::string_view raw) {

@@ -53,6 +53,9 @@ TEST_P(ControlFlowTest, ForLoopCounts) {
 TEST_P(ControlFlowTest, IntegerOverflowInNextTurnsTheVariableReal) {
   EXPECT_EQ(loopPasses("FOR I = 32760 TO 32767 STEP 5"), 2);
   EXPECT_EQ(realOf(0), 32770.0);
+  run(".var I 0\nFOR I = 1e308 TO 1.5e308 STEP 1e308\nNEXT\nEND");
+  EXPECT_EQ(k.errorCode, err::kOverflow);
+  EXPECT_EQ(realOf(0), 1e308);  // the failed step changed nothing
 }
 
 // The loop's body is END, so the program stops with the frame built; NEXT is

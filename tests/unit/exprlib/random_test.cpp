@@ -1,5 +1,6 @@
 // The random generator and its seeding from the clock.
 #include "kernel/expr/random.h"
+#include "kernel/core/interpreter.h"
 #include "kernel/platform/machine.h"
 #include "tests/unit/exprlib/exprlib_fixture.h"
 
@@ -63,7 +64,7 @@ TEST_P(RandomGenerator, ClockSeedIsComputedIn16Bits) {
 TEST_P(RandomGenerator, OnlyTheFullEditionReseedsAtTheRunReset) {
   setClock(1989, 5, 12, 0, 0, 0);
   k.expr.randomState = 77777;
-  seedRandomForRun(k);
+  runReset(k);
   EXPECT_EQ(k.expr.randomState, small() ? 77777u : 12u * 5 + 1989);
 }
 

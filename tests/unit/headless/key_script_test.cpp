@@ -43,7 +43,11 @@ TEST(KeyScript, KeysAsAKeyboardSendsThem) {
       {"{Break}", {"1D", "E0:46", "E0:C6", "9D"}},
       {"{F10}{F11}", {"44", "C4", "57", "D7"}},
       {"{Shift+Tab}{Shift+F2}", {"2A", "0F", "8F", "AA", "2A", "3C", "BC", "AA"}},
+      {"{Alt+End}", {"38", "E0:4F", "E0:CF", "B8"}},
+      {"{Ctrl+Alt+F1}", {"1D", "38", "3B", "BB", "B8", "9D"}},
+      {"{Ctrl+[}", {"1D", "1A", "9A", "9D"}},
       {"{{", {"2A", "1A", "9A", "AA"}},
+      {"{Char:00}", {"1D", "03", "83", "9D"}},  // NUL is Ctrl+2
       {"{Wait:3}", {"T", "T", "T"}},
       {"{Enter}\n", {"1C", "9C", "1C", "9C"}},
       {"\xC3\xA1", {"38", "4F", "CF", "4D", "CD", "52", "D2", "B8"}},  // á = 0xA0: Alt 1 6 0
@@ -69,8 +73,8 @@ TEST(KeyScript, ScanAndCharKeys) {
 
 TEST(KeyScript, ErrorsNameTheProblemAndWhere) {
   for (const char* bad :
-       {"ab{Foo}", "{Enter", "{Scan:zz}", "{Scan:}", "{Char:00}", "{Wait:-1}", "{Wait:x}", "{Alt+}",
-        "{F13}", "{F0}", "{Shift+x}", "{Wait:600000}{Wait:400001}"}) {
+       {"ab{Foo}", "{Enter", "{Scan:zz}", "{Scan:}", "{Char:100}", "{Wait:-1}", "{Wait:x}",
+        "{Alt+}", "{F13}", "{F0}", "{Shift+x}", "{Wait:600000}{Wait:400001}"}) {
     KeyScript s = parseKeyScript(bad);
     EXPECT_FALSE(s.ok()) << bad;
     EXPECT_NE(s.error.find("offset"), std::string::npos) << bad << ": " << s.error;

@@ -61,6 +61,7 @@ TEST(BiosKeyboard, KeysBecomeBiosWords) {
       {"{Scan:68}", {0x6800}, {0x6800}},
       {"{Char:E1}", {0x00E1}, {0x00E1}},  // typed with Alt and the keypad
       {"{{", {0x1A7B}, {0x1A7B}},
+      {"{Char:00}", {0x0300}, {0x0300}},
   };
   for (const KeyCase& c : cases) {
     for (bool enhanced : {false, true}) {

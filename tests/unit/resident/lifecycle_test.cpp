@@ -121,8 +121,8 @@ onKey:
     RETURN
 )";
 
-// Expanded memory is off here only to keep the run short; the same scenario
-// with expanded memory runs a tenth as many cycles below.
+// Each cycle: a hot-key pop-up, a trapped key and a tick (a timer event every
+// fifth tick).
 Outcome soak(int cycles, bool ems, Outcome& quiet) {
   Scenario s;
   s.ems = ems;
@@ -137,7 +137,7 @@ Outcome soak(int cycles, bool ems, Outcome& quiet) {
 
 TEST(Soak, ThousandPopUpsKeepVariablesAndTheForegroundScreen) {
   Outcome quiet;
-  Outcome o = soak(1000, false, quiet);
+  Outcome o = soak(1000, true, quiet);
   ASSERT_TRUE(o.kernel);
   EXPECT_EQ(variableText(*o.kernel, 0), "1000");
   EXPECT_EQ(variableText(*o.kernel, 1), "1000");
@@ -146,9 +146,9 @@ TEST(Soak, ThousandPopUpsKeepVariablesAndTheForegroundScreen) {
   EXPECT_EQ(o.kernel->errorCode, 0);
 }
 
-TEST(Soak, PopUpsWithExpandedMemoryKeepVariablesAndTheForegroundScreen) {
+TEST(Soak, PopUpsWithoutExpandedMemoryKeepVariablesAndTheForegroundScreen) {
   Outcome quiet;
-  Outcome o = soak(100, true, quiet);
+  Outcome o = soak(100, false, quiet);
   ASSERT_TRUE(o.kernel);
   EXPECT_EQ(variableText(*o.kernel, 0), "100");
   EXPECT_EQ(variableText(*o.kernel, 1), "100");

@@ -22,8 +22,19 @@ constexpr const char* kInputProgram = R"(
     END
 )";
 
+// Every character and attribute, so that a lost or shifted cell shows.
+std::string patternedScreen() {
+  std::string cells(4000, '\0');
+  for (int i = 0; i < 2000; ++i) {
+    cells[2 * i] = static_cast<char>(0x20 + (i * 7) % 0xDF);
+    cells[2 * i + 1] = static_cast<char>((i * 13) % 0x100);
+  }
+  return cells;
+}
+
 TEST(PopUp, HotKeyPopsUpOverTheForegroundAndPopsDownRestoringIt) {
   Scenario plain;
+  plain.screen = patternedScreen();
   plain.keys = "dir{Enter}echo{Wait:1}";
   Outcome before = runScenario(plain);
   Scenario s = plain;

@@ -2,6 +2,7 @@
 // deletion, the directory search, copy and rename, drives, verify, the
 // open-file table and the critical-error capture.
 #include <filesystem>
+#include <fstream>
 
 #include "tests/unit/services/services_fixture.h"
 
@@ -126,8 +127,8 @@ TEST_F(DosServices, SearchReturnsEachMatchThenEmptyWithError18) {
 
 TEST_F(DosServices, CopyKeepsAttributesDateAndTime) {
   writeHost("SRC.TXT", std::string(5000, 'q') + "end");
-  std::filesystem::last_write_time(host("SRC.TXT"), std::filesystem::file_time_type::clock::now() -
-                                                        std::chrono::hours(24 * 40));
+  std::filesystem::last_write_time(
+      host("SRC.TXT"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40));
   run(R"(
 .var E 0
 .var DS 1
@@ -286,7 +287,8 @@ TEST_F(DosServices, BadDriveTextsRaiseInvalidOperation) {
   for (const char* op : {"DRIVE", "diskFree"}) {
     for (const char* textOperand : {"\"\"", "\"1\""}) {
       SCOPED_TRACE(std::string(op) + " " + textOperand);
-      run(std::string("    push ") + textOperand + "\n    " + op + "\n    END\n", err::kInvalidOperation);
+      run(std::string("    push ") + textOperand + "\n    " + op + "\n    END\n",
+          err::kInvalidOperation);
     }
   }
 }
@@ -332,6 +334,28 @@ TEST_F(DosServices, OpenFileTableHoldsTwentyHandles) {
   EXPECT_EQ(number(5), 6);
   EXPECT_EQ(k.services.dos.openCount, 0) << "END closes every file";
   EXPECT_TRUE(existsHost("F.TXT"));
+}
+
+// Names that climb above the drive's root stay inside it.
+TEST_F(DosServices, NamesNeverLeaveTheDrive) {
+  std::filesystem::create_directory(base + "/outside");
+  std::ofstream(base + "/outside/SECRET.TXT") << "secret";
+  run(R"(
+.var E 0
+    push "C:\\..\\..\\OUTSIDE\\SECRET.TXT"
+    DELETE
+    push "..\\OUTSIDE\\SECRET.TXT"
+    DELETE
+    push "../outside/secret.txt", "STOLEN.TXT"
+    COPY
+    push E
+    dosError
+    assignStatement
+    END
+)");
+  EXPECT_TRUE(std::filesystem::exists(base + "/outside/SECRET.TXT"));
+  EXPECT_FALSE(existsHost("STOLEN.TXT"));
+  EXPECT_NE(number(0), 0);
 }
 
 // A drive whose directory has gone: the critical error becomes 100 + code.

@@ -247,25 +247,43 @@ TEST_F(HostileImages, BoundsAndContentsAreChecked) {
   };
   const std::vector<Case> cases = {
       {"truncated body", [](std::string& s) { s.resize(s.size() - 5); }, 13},
-      {"used bytes past the area", [&](std::string& s) { putWord(s, 14, 0xF000); putWord(s, 12, static_cast<uint16_t>(areaBase + 0xF000)); }, 11},
-      {"heap end below heap start", [&](std::string& s) { putWord(s, 12, static_cast<uint16_t>(word(s, 10) - 2)); putWord(s, 14, static_cast<uint16_t>(word(s, 10) - 2 - areaBase)); }, 11},
-      {"used bytes disagree", [](std::string& s) { putWord(s, 14, static_cast<uint16_t>(word(s, 14) + 1)); }, 11},
+      {"used bytes past the area",
+       [&](std::string& s) {
+         putWord(s, 14, 0xF000);
+         putWord(s, 12, static_cast<uint16_t>(areaBase + 0xF000));
+       },
+       11},
+      {"heap end below heap start",
+       [&](std::string& s) {
+         putWord(s, 12, static_cast<uint16_t>(word(s, 10) - 2));
+         putWord(s, 14, static_cast<uint16_t>(word(s, 10) - 2 - areaBase));
+       },
+       11},
+      {"used bytes disagree",
+       [](std::string& s) { putWord(s, 14, static_cast<uint16_t>(word(s, 14) + 1)); }, 11},
       {"odd slot bytes", [](std::string& s) { putWord(s, 4, 3); }, 11},
       {"temporary slots", [](std::string& s) { putWord(s, 4, 2 * 256); }, 11},
       {"slot outside the records", [&](std::string& s) { putWord(s, 16, 0x7000); }, 11},
-      {"slot inside a record", [&](std::string& s) { putWord(s, 16, static_cast<uint16_t>(word(s, 16) + 1)); }, 11},
-      {"string past the heap", [&](std::string& s) {
+      {"slot inside a record",
+       [&](std::string& s) { putWord(s, 16, static_cast<uint16_t>(word(s, 16) + 1)); }, 11},
+      {"string past the heap",
+       [&](std::string& s) {
          const size_t record = 16 + slotBytes + (word(s, 16) - areaBase);
          putWord(s, record + 1, 0x7FFF);
-       }, 11},
-      {"string outside the area", [&](std::string& s) {
+       },
+       11},
+      {"string outside the area",
+       [&](std::string& s) {
          const size_t record = 16 + slotBytes + (word(s, 16) - areaBase);
          putWord(s, record + 3, 0x0010);
-       }, 11},
-      {"array bound past the records", [&](std::string& s) {
+       },
+       11},
+      {"array bound past the records",
+       [&](std::string& s) {
          const size_t record = 16 + slotBytes + (word(s, 16 + 6) - areaBase);
          putWord(s, record + 1, 0x3000);
-       }, 11},
+       },
+       11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,10 +312,14 @@ TEST_F(HostileImages, FuzzedImagesLoadOrAreRefusedSafely) {
     for (int e = 0; e < edits; ++e) {
       const uint32_t kind = next() % 4;
       const size_t at = next() % image.size();
-      if (kind == 0) image[at] = static_cast<char>(next());
-      else if (kind == 1 && at + 1 < image.size()) putWord(image, at, static_cast<uint16_t>(next()));
-      else if (kind == 2) image[at] = static_cast<char>(image[at] ^ (1 << (next() % 8)));
-      else image.resize(std::max<size_t>(at, 1));
+      if (kind == 0)
+        image[at] = static_cast<char>(next());
+      else if (kind == 1 && at + 1 < image.size())
+        putWord(image, at, static_cast<uint16_t>(next()));
+      else if (kind == 2)
+        image[at] = static_cast<char>(image[at] ^ (1 << (next() % 8)));
+      else
+        image.resize(std::max<size_t>(at, 1));
     }
     offsets.push_back(images.size());
     images += image;

@@ -69,8 +69,9 @@ TEST_F(SerialSound, SerialSendsTheBiosParameterByte) {
 }
 
 TEST_F(SerialSound, InvalidSerialParametersSendNothing) {
-  for (const char* operands : {"1, 19200, \"E\", 8, 1", "3, 2400, \"E\", 8, 1", "1, 2400, \"X\", 8, 1",
-                               "1, 2400, \"\", 8, 1", "1, 2400, \"E\", 6, 1", "1, 2400, \"E\", 8, 3"}) {
+  for (const char* operands :
+       {"1, 19200, \"E\", 8, 1", "3, 2400, \"E\", 8, 1", "1, 2400, \"X\", 8, 1",
+        "1, 2400, \"\", 8, 1", "1, 2400, \"E\", 6, 1", "1, 2400, \"E\", 8, 3"}) {
     SCOPED_TRACE(operands);
     run(std::string("    push ") + operands + "\n    SERIAL\n    END\n", err::kInvalidOperation);
   }

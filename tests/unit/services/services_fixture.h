@@ -38,7 +38,6 @@ class ServicesTest : public ::testing::Test {
     machine.dos().setFileSystem(&drives);
     machine.dos().setDta(kDta);
     k.machine = &machine;
-    k.dos.closeAll = [](Kernel& k) { closeOpenFiles(k); };
     // The kernel's critical-error handler: the error becomes 100 + code.
     machine.setVector(0x24, machine.addHandler([this](Machine&, Registers& r) {
       k.resident.criticalErrorCode = static_cast<uint16_t>(100 + (r.di & 0xFF));

@@ -154,7 +154,7 @@ TEST_P(VariableArea, AFailedStoreKeepsTheOldValueAndLeaksNothing) {
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
   EXPECT_EQ(textOf(1), "old");
   k.errorCode = 0;
-  uint16_t block;
+  uint16_t block = 0;
   ASSERT_TRUE(allocateData(k, 4, block));
   EXPECT_FALSE(storeValue(k, 2, 20, block, 4, vflag::kString));  // auto-dimensioned to 10
   EXPECT_EQ(k.errorCode, err::kSubscriptOutOfRange);
@@ -212,7 +212,7 @@ TEST_P(VariableArea, EraseReleasesTheElementsAndUndimensions) {
 }
 
 TEST_P(VariableArea, TemporariesAreTakenLowestFirstAndFreedTogether) {
-  uint8_t t;
+  uint8_t t = 0;
   for (int n = kFirstTemporary; n < kVariableCount; ++n) {
     ASSERT_TRUE(allocateTemporary(k, t));
     EXPECT_EQ(t, n);
@@ -234,7 +234,7 @@ TEST_P(VariableArea, TemporariesAreTakenLowestFirstAndFreedTogether) {
 
 TEST_P(VariableArea, AdoptingATemporaryTakesItsDataWithoutCopying) {
   put(1, -1, "old");
-  uint8_t t;
+  uint8_t t = 0;
   ASSERT_TRUE(allocateTemporary(k, t));
   put(t, -1, "moved");
   const uint16_t address = value(t).address;

@@ -89,7 +89,7 @@ class VariableModel : public VariablesTest {
       }
       case 4: {
         // A temporary adopted by the destination, as an assignment of a result.
-        uint8_t t;
+        uint8_t t = 0;
         e = {2, 0, 0, randomText()};
         ASSERT_TRUE(allocateTemporary(k, t));
         ASSERT_TRUE(storeText(k, t, -1, e.text));
@@ -123,7 +123,7 @@ class VariableModel : public VariablesTest {
         break;
     }
     if (pick(8) == 0) {  // a statement boundary with a temporary in use
-      uint8_t t;
+      uint8_t t = 0;
       ASSERT_TRUE(allocateTemporary(k, t));
       ASSERT_TRUE(storeText(k, t, -1, randomText()));
       freeTemporaries(k);

@@ -1,0 +1,176 @@
+#include "kernel/core/machine_code.h"
+
+#include <x86emu.h>
+
+#include <memory>
+
+#include "kernel/platform/machine.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t kHalt = 0xF4;
+constexpr uint32_t kPage = X86EMU_PAGE_SIZE;
+// Guest code reached through a vector may run this long.
+constexpr uint64_t kInterruptCodeBudget = 50'000'000;
+
+struct Session {
+  Machine* machine = nullptr;
+  x86emu_memio_handler_t memory = nullptr;  // the emulator's own memory access
+  bool fault = false;
+};
+
+Session& sessionOf(x86emu_t* emu) {
+  return *static_cast<Session*>(emu->_private);
+}
+
+unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+  Session& s = sessionOf(emu);
+  const unsigned kind = type & ~0xFFu;
+  const unsigned size = type & 0xFF;
+  if (kind != X86EMU_MEMIO_I && kind != X86EMU_MEMIO_O) return s.memory(emu, addr, val, type);
+  IoPorts& ports = s.machine->ports();
+  const auto port = static_cast<uint16_t>(addr);
+  const unsigned bytes = size == X86EMU_MEMIO_32 ? 4 : size == X86EMU_MEMIO_16 ? 2 : 1;
+  if (kind == X86EMU_MEMIO_I) {
+    u32 v = 0;
+    for (unsigned i = 0; i < bytes; ++i)
+      v |= u32{ports.in(static_cast<uint16_t>(port + i))} << (8 * i);
+    *val = v;
+  } else {
+    for (unsigned i = 0; i < bytes; ++i)
+      ports.out(static_cast<uint16_t>(port + i), static_cast<uint8_t>(*val >> (8 * i)));
+  }
+  return 0;
+}
+
+Registers registersOf(x86emu_t* emu) {
+  Registers r;
+  r.ax = emu->x86.R_AX;
+  r.bx = emu->x86.R_BX;
+  r.cx = emu->x86.R_CX;
+  r.dx = emu->x86.R_DX;
+  r.si = emu->x86.R_SI;
+  r.di = emu->x86.R_DI;
+  r.bp = emu->x86.R_BP;
+  r.sp = emu->x86.R_SP;
+  r.ip = emu->x86.R_IP;
+  r.cs = emu->x86.R_CS;
+  r.ds = emu->x86.R_DS;
+  r.es = emu->x86.R_ES;
+  r.ss = emu->x86.R_SS;
+  r.flags = static_cast<uint16_t>(emu->x86.R_FLG);
+  return r;
+}
+
+void setGeneral(x86emu_t* emu, const Registers& r) {
+  emu->x86.R_EAX = r.ax;
+  emu->x86.R_EBX = r.bx;
+  emu->x86.R_ECX = r.cx;
+  emu->x86.R_EDX = r.dx;
+  emu->x86.R_ESI = r.si;
+  emu->x86.R_EDI = r.di;
+  emu->x86.R_EBP = r.bp;
+  x86emu_set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
+  x86emu_set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
+  emu->x86.R_FLG = (emu->x86.R_FLG & ~0xFFFFu) | r.flags | F_ALWAYS_ON;
+}
+
+// INT n: a vector with a C++ handler is served by the machine; one that
+// holds guest code is left to the emulator, which enters it through the table.
+int interruptHandler(x86emu_t* emu, u8 number, unsigned type) {
+  Session& s = sessionOf(emu);
+  if ((type & 0xFF) != INTR_TYPE_SOFT) {
+    s.fault = true;
+    x86emu_stop(emu);
+    return 1;
+  }
+  Machine& m = *s.machine;
+  const FarPtr vector = m.vector(number);
+  if (!m.hasHandler(vector)) return 0;
+  Registers r = registersOf(emu);
+  m.callHandler(vector, r);
+  setGeneral(emu, r);
+  return 1;
+}
+
+struct EmulatorDeleter {
+  void operator()(x86emu_t* emu) const { x86emu_done(emu); }
+};
+
+// An emulator on the machine's memory: the 1 MB, and the 64 KB above it
+// wrapping to its start as on an 8086.
+std::unique_ptr<x86emu_t, EmulatorDeleter> makeEmulator(Machine& m, Session& s) {
+  std::unique_ptr<x86emu_t, EmulatorDeleter> emu(x86emu_new(X86EMU_PERM_RWX, 0));
+  uint8_t* memory = m.memory().data();
+  for (uint32_t at = 0; at < Memory::kSize; at += kPage)
+    x86emu_set_page(emu.get(), at, memory + at);
+  for (uint32_t at = 0; at < 0x10000; at += kPage)
+    x86emu_set_page(emu.get(), Memory::kSize + at, memory + at);
+  emu->_private = &s;
+  s.machine = &m;
+  s.memory = x86emu_set_memio_handler(emu.get(), memio);
+  x86emu_set_intr_handler(emu.get(), interruptHandler);
+  return emu;
+}
+
+// Runs from CS:IP until the HLT at `halt`; the outcome.
+CodeOutcome runToHalt(x86emu_t* emu, Session& s, FarPtr halt, uint16_t stackAfter,
+                      uint64_t budget) {
+  emu->max_instr = emu->x86.R_TSC + budget;
+  x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+  if (s.fault) return CodeOutcome::Fault;
+  const bool atHalt = emu->x86.R_CS == halt.segment && emu->x86.R_IP == halt.offset + 1u;
+  if (!atHalt) return emu->x86.R_TSC >= emu->max_instr ? CodeOutcome::Runaway : CodeOutcome::Fault;
+  return emu->x86.R_SP == stackAfter ? CodeOutcome::Returned : CodeOutcome::Fault;
+}
+
+// Runs from `entry` with SS:SP at `stack` until the HLT at `halt`; the code's
+// registers come back in `r`, except SS:SP and CS:IP, which stay the caller's.
+CodeOutcome runFrom(Machine& m, FarPtr entry, FarPtr stack, FarPtr halt, uint16_t stackAfter,
+                    Registers& r, uint64_t budget) {
+  Session s;
+  auto emu = makeEmulator(m, s);
+  setGeneral(emu.get(), r);
+  x86emu_set_seg_register(emu.get(), emu->x86.R_SS_SEL, stack.segment);
+  emu->x86.R_ESP = stack.offset;
+  x86emu_set_seg_register(emu.get(), emu->x86.R_CS_SEL, entry.segment);
+  emu->x86.R_EIP = entry.offset;
+  const CodeOutcome outcome = runToHalt(emu.get(), s, halt, stackAfter, budget);
+  Registers out = registersOf(emu.get());
+  out.ss = r.ss;
+  out.sp = r.sp;
+  out.cs = r.cs;
+  out.ip = r.ip;
+  r = out;
+  return outcome;
+}
+
+}  // namespace
+
+CodeOutcome callFarCode(Machine& m, FarPtr entry, FarPtr stack, Registers& r, uint64_t budget) {
+  Memory& mem = m.memory();
+  // The HLT lies just above the stack, where pushes never reach.
+  const FarPtr halt{stack.segment, stack.offset};
+  const auto sp = static_cast<uint16_t>(stack.offset - 4);
+  mem.write8(Memory::linear(halt), kHalt);
+  mem.write16(stack.segment, sp, halt.offset);
+  mem.write16(stack.segment, static_cast<uint16_t>(sp + 2), halt.segment);
+  return runFrom(m, entry, {stack.segment, sp}, halt, stack.offset, r, budget);
+}
+
+bool runInterruptCode(Machine& m, FarPtr at, Registers& r) {
+  Memory& mem = m.memory();
+  // The caller's stack: flags and a return to a HLT placed below the frame.
+  const auto frame = static_cast<uint16_t>(r.sp - 8);
+  const FarPtr halt{r.ss, static_cast<uint16_t>(r.sp - 2)};
+  mem.write8(Memory::linear(halt), kHalt);
+  mem.write16(r.ss, frame, halt.offset);
+  mem.write16(r.ss, static_cast<uint16_t>(frame + 2), halt.segment);
+  mem.write16(r.ss, static_cast<uint16_t>(frame + 4), r.flags);
+  return runFrom(m, at, {r.ss, frame}, halt, static_cast<uint16_t>(frame + 6), r,
+                 kInterruptCodeBudget) == CodeOutcome::Returned;
+}
+
+}  // namespace qv
