@@ -37,7 +37,9 @@ demo: release
 	  cd build/release && ./qvrt --headless --keys '1234.5{Enter}*2{Enter}-469{Enter}' -- DESK; \
 	fi
 
+# Every test under the sanitizers, then a short fuzzing run with a fixed seed.
 test: asan
+	tests/fuzz/run
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 
 format:

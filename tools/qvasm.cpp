@@ -5,16 +5,14 @@
 
 #include "tools/lib/assembler.h"
 #include "tools/lib/file_io.h"
+#include "tools/lib/tool_arguments.h"
 
 namespace {
 
-void usage(FILE* to) {
-  std::fputs(
-      "usage: qvasm SOURCE [-o PROGRAM]\n"
-      "Assembles SOURCE (the text form of docs/assembler.md) into a compiled program.\n"
-      "Without -o the program is SOURCE with its extension replaced by .$QV.\n",
-      to);
-}
+const char* kUsage =
+    "usage: qvasm SOURCE [-o PROGRAM]\n"
+    "Assembles SOURCE (the text form of docs/assembler.md) into a compiled program.\n"
+    "Without -o the program is SOURCE with its extension replaced by .$QV.\n";
 
 std::string defaultOutput(const std::string& source) {
   size_t slash = source.find_last_of('/');
@@ -28,32 +26,11 @@ std::string defaultOutput(const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string source, output;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return 0;
-    }
-    if (arg == "-o" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      std::fprintf(stderr, "qvasm: unknown option %s\n", arg.c_str());
-      usage(stderr);
-      return 2;
-    } else if (source.empty()) {
-      source = arg;
-    } else {
-      std::fprintf(stderr, "qvasm: more than one source given\n");
-      usage(stderr);
-      return 2;
-    }
-  }
-  if (source.empty()) {
-    usage(stderr);
-    return 2;
-  }
-  if (output.empty()) output = defaultOutput(source);
+  int exit = 0;
+  auto args = qv::parseToolArguments(argc, argv, "qvasm", kUsage, exit);
+  if (!args) return exit;
+  const std::string& source = args->input;
+  std::string output = args->output.empty() ? defaultOutput(source) : args->output;
   std::string error;
   auto text = qv::readWholeFile(source, error);
   if (!text) {

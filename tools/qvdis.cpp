@@ -4,44 +4,22 @@
 
 #include "tools/lib/disassembler.h"
 #include "tools/lib/file_io.h"
+#include "tools/lib/tool_arguments.h"
 
 namespace {
 
-void usage(FILE* to) {
-  std::fputs(
-      "usage: qvdis PROGRAM [-o FILE]\n"
-      "Writes PROGRAM as assembler text, to standard output or to FILE.\n",
-      to);
-}
+const char* kUsage =
+    "usage: qvdis PROGRAM [-o FILE]\n"
+    "Writes PROGRAM as assembler text, to standard output or to FILE.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program, output;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return 0;
-    }
-    if (arg == "-o" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "qvdis: unknown option %s\n", arg.c_str());
-      usage(stderr);
-      return 2;
-    } else if (program.empty()) {
-      program = arg;
-    } else {
-      std::fprintf(stderr, "qvdis: more than one program given\n");
-      usage(stderr);
-      return 2;
-    }
-  }
-  if (program.empty()) {
-    usage(stderr);
-    return 2;
-  }
+  int exit = 0;
+  auto args = qv::parseToolArguments(argc, argv, "qvdis", kUsage, exit);
+  if (!args) return exit;
+  const std::string& program = args->input;
+  const std::string& output = args->output;
   std::string error;
   auto bytes = qv::readWholeFile(program, error);
   if (!bytes) {

@@ -10,6 +10,7 @@
 #include "host/drive_options.h"
 #include "host/drives/host_drives.h"
 #include "host/headless/command_interpreter.h"
+#include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
 #include "kernel/platform/dos.h"
 
@@ -150,6 +151,7 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   {
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
+    m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
     if (!screen.empty()) loadScreen(m, screen);
     std::string tail = cl.tail();
     try {

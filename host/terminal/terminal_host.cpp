@@ -24,6 +24,7 @@
 #include "host/terminal/pty_process.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/user_terminal.h"
+#include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/dos.h"
@@ -390,6 +391,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     options.ems = !cl.noEms;
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
+    m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
     // A kernel already resident for this user (this run's shell may be its
     // own) answers on the socket: its signature is then found where the
     // installation test looks, so this kernel refuses as on a PC.

@@ -14,6 +14,10 @@ using Handler = void (*)(Kernel&);
 #include "kernel/core/opcodes.def"
 #undef QV_OP
 
+// Raises error 5 "Internal memory corrupt": the handler of an opcode whose
+// subsystem is not built yet (opcodes.def names it until then).
+void opPending(Kernel& k);
+
 // Raises error 12 "Operation not available in small version".
 void opNotInSmallEdition(Kernel& k);
 

@@ -41,6 +41,8 @@ bool takeErrorPath(Kernel& k) {
   return trapError(k);
 }
 
+}  // namespace
+
 // Ctrl-Break and pop-down requests, until neither is pending.
 void honourRequests(Kernel& k) {
   for (;;) {
@@ -56,6 +58,8 @@ void honourRequests(Kernel& k) {
     }
   }
 }
+
+namespace {
 
 // The work after every statement opcode. False on an error (left in k.errorCode).
 bool statementBoundary(Kernel& k) {

@@ -45,6 +45,10 @@ void interpreterLoop(Kernel& k);
 // `commonCount`) and runs it as the prompt command "r" does. For tests and tools.
 void runBody(Kernel& k, std::span<const uint8_t> body, uint8_t commonCount = 0);
 
+// The Ctrl-Break and pop-down requests as a statement boundary honours them,
+// until neither is pending; also for waits inside a statement (a tone).
+void honourRequests(Kernel& k);
+
 void runReset(Kernel& k);
 void fullReset(Kernel& k);
 

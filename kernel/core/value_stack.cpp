@@ -130,58 +130,44 @@ bool popOperands(Kernel& k, bool numericContext, int count) {
   return true;
 }
 
-bool popInteger(Kernel& k, int16_t& value) {
+namespace {
+
+// A numeric pop into an integer type: integers as they are (refused below 0
+// when `isUnsigned`), reals rounded halves away from zero when they lie
+// within +-limit, or within 0..limit with the sign bit clear when `isUnsigned`.
+template <typename T>
+bool popRounded(Kernel& k, T& value, double limit, bool isUnsigned) {
   if (!popValue(k, true)) return false;
   const Operand& b = k.opB;
   if (b.kind == kKindString) return fail(k, err::kNonNumeric);
   if (b.kind == kKindInteger) {
-    value = b.integer;
+    if (isUnsigned && b.integer < 0) return fail(k, err::kInvalidOperation);
+    value = static_cast<T>(b.integer);
     return true;
   }
-  if (!(b.real >= -32767.0 && b.real <= 32767.0)) return fail(k, err::kInvalidOperation);
-  value = static_cast<int16_t>(roundHalfAway(b.real));
+  const bool inRange =
+      isUnsigned ? !std::signbit(b.real) && b.real <= limit : b.real >= -limit && b.real <= limit;
+  if (!inRange) return fail(k, err::kInvalidOperation);
+  value = static_cast<T>(roundHalfAway(b.real));
   return true;
+}
+
+}  // namespace
+
+bool popInteger(Kernel& k, int16_t& value) {
+  return popRounded(k, value, 32767.0, false);
 }
 
 bool popCount(Kernel& k, uint16_t& value) {
-  if (!popValue(k, true)) return false;
-  const Operand& b = k.opB;
-  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
-  if (b.kind == kKindInteger) {
-    if (b.integer < 0) return fail(k, err::kInvalidOperation);
-    value = static_cast<uint16_t>(b.integer);
-    return true;
-  }
-  if (std::signbit(b.real) || !(b.real <= 65535.0)) return fail(k, err::kInvalidOperation);
-  value = static_cast<uint16_t>(roundHalfAway(b.real));
-  return true;
+  return popRounded(k, value, 65535.0, true);
 }
 
 bool popLong(Kernel& k, int32_t& value) {
-  if (!popValue(k, true)) return false;
-  const Operand& b = k.opB;
-  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
-  if (b.kind == kKindInteger) {
-    value = b.integer;
-    return true;
-  }
-  if (!(b.real >= -2147483647.0 && b.real <= 2147483647.0)) return fail(k, err::kInvalidOperation);
-  value = static_cast<int32_t>(roundHalfAway(b.real));
-  return true;
+  return popRounded(k, value, 2147483647.0, false);
 }
 
 bool popUnsignedLong(Kernel& k, uint32_t& value) {
-  if (!popValue(k, true)) return false;
-  const Operand& b = k.opB;
-  if (b.kind == kKindString) return fail(k, err::kNonNumeric);
-  if (b.kind == kKindInteger) {
-    if (b.integer < 0) return fail(k, err::kInvalidOperation);
-    value = static_cast<uint32_t>(b.integer);
-    return true;
-  }
-  if (std::signbit(b.real) || !(b.real <= 4294967295.0)) return fail(k, err::kInvalidOperation);
-  value = static_cast<uint32_t>(roundHalfAway(b.real));
-  return true;
+  return popRounded(k, value, 4294967295.0, true);
 }
 
 bool popTruth(Kernel& k, bool& value) {

@@ -205,7 +205,8 @@ bool writeAt(Kernel& k, uint16_t handle, int32_t position, uint16_t buffer, uint
 void findFirst(Kernel& k, uint16_t attribute) {
   Registers r = named(k, 0x4E00);
   r.cx = attribute;
-  if (dosService(k, r)) k.services.dos.searchPending = 1;
+  // A failed search leaves no first match behind.
+  k.services.dos.searchPending = dosService(k, r) ? 1 : 0;
 }
 
 bool nextEntry(Kernel& k, std::string& name) {

@@ -5,6 +5,7 @@
 #include "kernel/core/control_flow.h"
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
+#include "kernel/core/interpreter.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
 #include "kernel/platform/machine.h"
@@ -33,22 +34,6 @@ void portOut(Kernel& k, uint16_t port, uint8_t value) {
 
 bool invalid(Kernel& k) {
   return fail(k, err::kInvalidOperation);
-}
-
-// The break and pop-down requests, honoured as at a statement boundary.
-void checkRequests(Kernel& k) {
-  for (;;) {
-    if (k.interp.breakRequest) {
-      k.interp.breakRequest = 0;
-      k.trap.inHandler = false;
-      endProgram(k);
-    } else if (k.interp.popDownRequest) {
-      k.interp.popDownRequest = 0;
-      if (k.interp.popDown) k.interp.popDown(k);
-    } else {
-      return;
-    }
-  }
 }
 
 void waitTick(Kernel& k) {
@@ -160,7 +145,7 @@ void opSound(Kernel& k) {
   toneOn(k);
   while (countdown != 0) {
     if (k.errorCode != 0) break;
-    checkRequests(k);
+    honourRequests(k);
     if (countdown != 0) waitTick(k);
   }
   k.services.toneFrequency = 0;

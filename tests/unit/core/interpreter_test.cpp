@@ -148,7 +148,7 @@ TEST_P(InterpreterTest, SmallEditionLacksMarkedOpcodesAndTheErrorIsTrappable) {
     EXPECT_EQ(integerOf(1), 12);
     // The handler ended in END while trapping: "No RESUME".
     EXPECT_EQ(k.errorCode, err::kNoResume);
-  } else if (dispatchTable(Edition::Full)[0x33] != &opPending) {
+  } else {
     EXPECT_EQ(k.errorCode, 0);
     EXPECT_EQ(integerOf(0), 3);
   }

@@ -210,10 +210,8 @@ TEST_F(Queries, MachineAndKernelState) {
 }
 
 TEST_F(Queries, ReadPortReadsTheMachinesPort) {
-  if (dispatchTable(Edition::Full)[0x60] != &opReadPort)
-    GTEST_SKIP() << "row 0x60 not switched yet";
   machine.ports().out(0x3D9, 0x15);
-  run("    push 1, 0x3D9\n    readPort\n    assignStatement\n    END\n");
+  run("    push #1, 0x3D9\n    readPort\n    assignStatement\n    END\n");
   EXPECT_TRUE(isReal(1));
   EXPECT_EQ(number(1), machine.ports().in(0x3D9));
 }
