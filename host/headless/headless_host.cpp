@@ -3,6 +3,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "host/cp437.h"
@@ -16,15 +17,21 @@
 
 namespace qv {
 
+// One tick of virtual time, heard by the tone log.
+void HeadlessHost::tick(Machine& m) {
+  m.timerTick();
+  if (tones_) tones_->tick(m.ticks(), m.ports().speakerFrequency());
+}
+
 void HeadlessHost::idle(Machine& m, WaitKind kind) {
   if (kind == WaitKind::Tick) {
-    m.timerTick();
+    tick(m);
     return;
   }
   if (next_ >= events_.size()) m.halt(0);
   const KeyEvent& e = events_[next_++];
   if (e.kind == KeyEvent::Kind::Tick) {
-    m.timerTick();
+    tick(m);
     return;
   }
   if (e.extended) m.keyboardCode(0xE0);
@@ -142,7 +149,18 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     }
   }
 
-  HeadlessHost host(std::move(keys.events), stdout, printer);
+  std::FILE* tonesFile = nullptr;
+  if (!cl.tonesFile.empty()) {
+    tonesFile = std::fopen(cl.tonesFile.c_str(), "w");
+    if (tonesFile == nullptr) {
+      error = "cannot write tones file '" + cl.tonesFile + "'";
+      if (printer != nullptr) std::fclose(printer);
+      return 2;
+    }
+  }
+  std::optional<ToneLog> tones;
+  if (tonesFile) tones.emplace(tonesFile);
+  HeadlessHost host(std::move(keys.events), stdout, printer, tones ? &*tones : nullptr);
   MachineOptions options;
   options.mono = cl.mono;
   options.ems = !cl.noEms;
@@ -170,6 +188,8 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     cells = dumpScreenCells(m);
   }
   if (printer != nullptr) std::fclose(printer);
+  if (tones) tones.reset();
+  if (tonesFile != nullptr) std::fclose(tonesFile);
   host.flush();
   if (!cl.dumpCellsFile.empty() && !writeFile(cl.dumpCellsFile, cells)) {
     error = "cannot write '" + cl.dumpCellsFile + "'";

@@ -8,6 +8,7 @@
 
 #include "host/headless/key_script.h"
 #include "host/headless/options.h"
+#include "host/speaker_log.h"
 #include "kernel/platform/machine.h"
 
 namespace qv {
@@ -18,8 +19,9 @@ namespace qv {
 // using the script; a wait for a key with the script used up ends the run.
 class HeadlessHost : public HostIo {
  public:
-  HeadlessHost(std::vector<KeyEvent> events, std::FILE* out, std::FILE* printer)
-      : events_(std::move(events)), out_(out), printer_(printer) {}
+  HeadlessHost(std::vector<KeyEvent> events, std::FILE* out, std::FILE* printer,
+               ToneLog* tones = nullptr)
+      : events_(std::move(events)), out_(out), printer_(printer), tones_(tones) {}
 
   void idle(Machine& m, WaitKind kind) override;
   void standardOutput(std::string_view bytes) override;
@@ -34,6 +36,8 @@ class HeadlessHost : public HostIo {
   size_t next_ = 0;
   std::FILE* out_;
   std::FILE* printer_;
+  ToneLog* tones_;
+  void tick(Machine& m);
   bool pendingCr_ = false;
 };
 

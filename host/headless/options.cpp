@@ -67,6 +67,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       if (!value(arg, "--dump-cells", cl.dumpCellsFile)) return res;
     } else if (is(arg, "--printer")) {
       if (!value(arg, "--printer", cl.printerFile)) return res;
+    } else if (is(arg, "--tones")) {
+      if (!value(arg, "--tones", cl.tonesFile)) return res;
     } else if (is(arg, "--exec")) {
       if (!value(arg, "--exec", cl.exec)) return res;
     } else {
@@ -94,7 +96,10 @@ std::string usageText(const std::string& program) {
          "  --screen FILE      4000 bytes of cells: the foreground's screen at start\n"
          "  --dump FILE        write the final screen as text to FILE (default: stdout)\n"
          "  --dump-cells FILE  write the final screen's 4000 bytes of cells to FILE\n"
-         "  --printer FILE     append what is printed on printer 0 to FILE\n"
+         "  --printer FILE     append what is printed on printer 0 to FILE; in the\n"
+         "                     terminal also '|COMMAND' to pipe it to COMMAND (e.g. '|lpr')\n"
+         "  --tones FILE       headless: write each tone the speaker sounded to FILE\n"
+         "                     as \"frequency first-tick last-tick\"\n"
          "  --no-ems           no expanded-memory manager\n"
          "  --mono             monochrome adapter (mode 7)\n"
          "  --exec COMMAND     terminal: run COMMAND as the foreground instead of $SHELL\n"

@@ -127,6 +127,14 @@ class TerminalHost : public HostIo {
     }
   }
 
+  // Printer 0: the file or command of --printer; without one, a time-out.
+  void setPrinter(std::FILE* printer) { printer_ = printer; }
+  uint8_t printer(unsigned n, uint8_t byte) override {
+    if (n != 0 || printer_ == nullptr) return HostIo::printer(n, byte);
+    if (std::fputc(byte, printer_) == EOF || std::fflush(printer_) != 0) return 0x01;
+    return 0x90;  // not busy, selected
+  }
+
   void bell() override {
     if (terminal_.isOpen()) (void)!write(1, "\a", 1);
   }
@@ -218,6 +226,7 @@ class TerminalHost : public HostIo {
   bool blink_;
   PtyProcess* pty_ = nullptr;
   ApiServer* api_ = nullptr;
+  std::FILE* printer_ = nullptr;
   std::deque<ApiRequest> apiRequests_;
   bool foregroundWaiting_ = false;
   bool ptyReadable_ = false;
@@ -382,10 +391,22 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
 
   const char* shellEnv = std::getenv("SHELL");
   std::string shell = shellEnv && *shellEnv ? shellEnv : "/bin/sh";
+  // --printer FILE appends to FILE; --printer '|COMMAND' pipes to COMMAND.
+  std::FILE* printer = nullptr;
+  bool printerPipe = !cl.printerFile.empty() && cl.printerFile[0] == '|';
+  if (!cl.printerFile.empty()) {
+    printer = printerPipe ? popen(cl.printerFile.c_str() + 1, "w")
+                          : std::fopen(cl.printerFile.c_str(), "ab");
+    if (printer == nullptr) {
+      error = "cannot open printer '" + cl.printerFile + "'";
+      return 2;
+    }
+  }
   PtyProcess pty;
   int status = 0;
   {
     TerminalHost host(false);
+    host.setPrinter(printer);
     MachineOptions options;
     options.mono = cl.mono;
     options.ems = !cl.noEms;
@@ -415,6 +436,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     });
     if (!startError.empty()) error = startError;
   }
+  if (printer != nullptr) printerPipe ? pclose(printer) : std::fclose(printer);
   return status;
 }
 

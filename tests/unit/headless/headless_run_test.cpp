@@ -95,6 +95,22 @@ TEST_F(HeadlessRun, DumpFilesAndScreenFile) {
   EXPECT_EQ(dumped.substr(0, 2), "H\x07");
 }
 
+TEST_F(HeadlessRun, TonesFileListsWhatTheSpeakerSounded) {
+  // A program of two tones: SOUND pops the duration, then the frequency.
+  const unsigned char program[] = {'q',  'V',  'r',  't',  6,    0,
+                                   0x1F, 0xB8, 0x01, 0x1E, 18,   0xBB,  // SOUND 440, 18
+                                   0x1F, 0xE8, 0x03, 0x19, 0xBB,        // SOUND 1000, 5
+                                   0x00};
+  std::ofstream(dir_ / "SND.$QV", std::ios::binary)
+      .write(reinterpret_cast<const char*>(program), sizeof program);
+  RunResult r = qvrt(dir_, "--headless --tones tones.txt -- SND");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> tones = lines(slurp(dir_ / "tones.txt"));
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[0], "440 2 19");  // 18 ticks from the tick boundary after the start
+  EXPECT_EQ(tones[1], "1000 21 25");
+}
+
 TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {
   for (const char* args :
        {"--headless --frobnicate", "--headless --keys", "--headless --keys '{Nope}'",
