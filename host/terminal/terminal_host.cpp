@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <optional>
 #include <thread>
@@ -367,6 +368,22 @@ class Ticker {
   std::thread thread_;
 };
 
+DateTime localNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  DateTime d;
+  d.year = static_cast<uint16_t>(local.tm_year + 1900);
+  d.month = static_cast<uint8_t>(local.tm_mon + 1);
+  d.day = static_cast<uint8_t>(local.tm_mday);
+  d.hour = static_cast<uint8_t>(local.tm_hour);
+  d.minute = static_cast<uint8_t>(local.tm_min);
+  d.second = static_cast<uint8_t>(local.tm_sec);
+  d.hundredths = static_cast<uint8_t>(ts.tv_nsec / 10000000);
+  return d;
+}
+
 // The installation signature before handlers of vectors 0xC9 and 0xF7.
 void markInstalled(Machine& m) {
   for (uint8_t vector : {0xC9, 0xF7}) {
@@ -410,6 +427,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     MachineOptions options;
     options.mono = cl.mono;
     options.ems = !cl.noEms;
+    options.start = localNow();  // the PC's clock is the host's local time
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
     m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
