@@ -20,6 +20,7 @@
 #include "host/drive_options.h"
 #include "host/drives/host_drives.h"
 #include "host/headless/key_script.h"
+#include "host/speaker_audio.h"
 #include "host/terminal/api_socket.h"
 #include "host/terminal/foreground_screen.h"
 #include "host/terminal/pty_process.h"
@@ -91,7 +92,7 @@ class TerminalHost : public HostIo {
     for (;;) {
       if (ticksDue_ > 0) {
         --ticksDue_;
-        m.timerTick();
+        tick(m);
         return;
       }
       if (!events_.empty() && kind == WaitKind::Key) {
@@ -109,7 +110,7 @@ class TerminalHost : public HostIo {
     waitForInput(m, false);
     while (ticksDue_ > 0) {
       --ticksDue_;
-      m.timerTick();
+      tick(m);
     }
     if (!events_.empty()) deliverOne(m);
     render(m);
@@ -157,6 +158,12 @@ class TerminalHost : public HostIo {
     c.visible = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
     c.block = (end & 0x1F) - (start & 0x1F) >= 3;
     terminal_.draw(cells, c, blink_);
+  }
+
+  // A tick of the real clock; the speaker follows the timer's channel 2.
+  void tick(Machine& m) {
+    m.timerTick();
+    speaker_.setFrequency(m.ports().speakerFrequency());
   }
 
   void deliverOne(Machine& m) {
@@ -220,6 +227,7 @@ class TerminalHost : public HostIo {
   }
 
   UserTerminal terminal_;
+  SpeakerAudio speaker_;
   TerminalKeyDecoder decoder_;
   std::deque<KeyEvent> events_;
   uint64_t ticksDue_ = 0;
