@@ -69,6 +69,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       if (!value(arg, "--printer", cl.printerFile)) return res;
     } else if (is(arg, "--tones")) {
       if (!value(arg, "--tones", cl.tonesFile)) return res;
+    } else if (is(arg, "--com1")) {
+      if (!value(arg, "--com1", cl.com1)) return res;
     } else if (is(arg, "--exec")) {
       if (!value(arg, "--exec", cl.exec)) return res;
     } else {
@@ -103,6 +105,7 @@ std::string usageText(const std::string& program) {
          "  --no-ems           no expanded-memory manager\n"
          "  --mono             monochrome adapter (mode 7)\n"
          "  --exec COMMAND     terminal: run COMMAND as the foreground instead of $SHELL\n"
+         "  --com1 DEVICE      terminal: COM1 is the host serial device DEVICE\n"
          "  --help             show this text\n"
          "\n"
          "PROGRAM and ARGS form the kernel's DOS command tail.\n";

@@ -23,6 +23,7 @@ struct CommandLine {
   // The terminal host's foreground: a command run by the shell in the
   // pseudo-terminal instead of the user's interactive shell.
   std::string exec;
+  std::string com1;                  // terminal: the host device behind COM1
   std::vector<std::string> program;  // PROGRAM [ARGS...]
 
   // The DOS command tail: a leading space, then the words; empty without any.

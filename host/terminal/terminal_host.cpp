@@ -24,6 +24,7 @@
 #include "host/terminal/api_socket.h"
 #include "host/terminal/foreground_screen.h"
 #include "host/terminal/pty_process.h"
+#include "host/terminal/serial_device.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/user_terminal.h"
 #include "kernel/core/machine_code.h"
@@ -127,6 +128,13 @@ class TerminalHost : public HostIo {
       std::fwrite(utf8.data(), 1, utf8.size(), stdout);
       std::fflush(stdout);
     }
+  }
+
+  // COM1 on the host device of --com1; the other ports have nothing attached.
+  void setSerial(SerialDevice* com1) { com1_ = com1; }
+  uint16_t serialInit(unsigned n, uint8_t params) override {
+    if (n == 0 && com1_ != nullptr) return com1_->initialise(params);
+    return HostIo::serialInit(n, params);
   }
 
   // Printer 0: the file or command of --printer; without one, a time-out.
@@ -236,6 +244,7 @@ class TerminalHost : public HostIo {
   PtyProcess* pty_ = nullptr;
   ApiServer* api_ = nullptr;
   std::FILE* printer_ = nullptr;
+  SerialDevice* com1_ = nullptr;
   std::deque<ApiRequest> apiRequests_;
   bool foregroundWaiting_ = false;
   bool ptyReadable_ = false;
@@ -432,6 +441,8 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   {
     TerminalHost host(false);
     host.setPrinter(printer);
+    std::optional<SerialDevice> com1;
+    if (!cl.com1.empty()) host.setSerial(&com1.emplace(cl.com1));
     MachineOptions options;
     options.mono = cl.mono;
     options.ems = !cl.noEms;
