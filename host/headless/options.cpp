@@ -69,6 +69,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       if (!value(arg, "--printer", cl.printerFile)) return res;
     } else if (is(arg, "--tones")) {
       if (!value(arg, "--tones", cl.tonesFile)) return res;
+    } else if (is(arg, "--blink")) {
+      cl.blink = true;
     } else if (is(arg, "--com1")) {
       if (!value(arg, "--com1", cl.com1)) return res;
     } else if (is(arg, "--exec")) {
@@ -106,6 +108,7 @@ std::string usageText(const std::string& program) {
          "  --mono             monochrome adapter (mode 7)\n"
          "  --exec COMMAND     terminal: run COMMAND as the foreground instead of $SHELL\n"
          "  --com1 DEVICE      terminal: COM1 is the host serial device DEVICE\n"
+         "  --blink            terminal: attribute bit 7 blinks (default: bright background)\n"
          "  --help             show this text\n"
          "\n"
          "PROGRAM and ARGS form the kernel's DOS command tail.\n";

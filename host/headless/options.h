@@ -24,6 +24,7 @@ struct CommandLine {
   // pseudo-terminal instead of the user's interactive shell.
   std::string exec;
   std::string com1;                  // terminal: the host device behind COM1
+  bool blink = false;                // terminal: attribute bit 7 blinks instead of brightening
   std::vector<std::string> program;  // PROGRAM [ARGS...]
 
   // The DOS command tail: a leading space, then the words; empty without any.

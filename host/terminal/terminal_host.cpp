@@ -439,7 +439,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   PtyProcess pty;
   int status = 0;
   {
-    TerminalHost host(false);
+    TerminalHost host(cl.blink);
     host.setPrinter(printer);
     std::optional<SerialDevice> com1;
     if (!cl.com1.empty()) host.setSerial(&com1.emplace(cl.com1));
