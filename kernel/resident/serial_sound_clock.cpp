@@ -59,26 +59,6 @@ void speakerOff(Kernel& k) {
   portOut(k, kSpeakerPort, portIn(k, kSpeakerPort) & ~kSpeakerData);
 }
 
-void readDate(Kernel& k) {
-  Registers r;
-  r.ax = 0x2A00;
-  dosCall(k, r);
-  DateTimeFields& f = k.services.dos.dateTime;
-  f.year = r.cx;
-  f.month = r.dh();
-  f.day = r.dl();
-}
-
-void readTime(Kernel& k) {
-  Registers r;
-  r.ax = 0x2C00;
-  dosCall(k, r);
-  DateTimeFields& f = k.services.dos.dateTime;
-  f.hours = r.ch();
-  f.minutes = r.cl();
-  f.seconds = r.dh();
-}
-
 // port, baud, parity text, data bits, stop bits: the BIOS parameter byte, and
 // the line and modem status into the DOS error word.
 void opSerial(Kernel& k) {

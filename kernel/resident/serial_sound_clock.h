@@ -1,6 +1,6 @@
-// The speaker, the serial port's initialisation and the DOS clock as the
-// kernel uses them. The statements SERIAL, SOUND and OUT are opcode handlers
-// (dispatch.h).
+// The speaker and the serial port's initialisation as the kernel uses them
+// (the clock is read by readClock, kernel/expr/date_time.h). The statements SERIAL, SOUND and OUT
+// are opcode handlers (dispatch.h).
 #pragma once
 
 namespace qv {
@@ -12,8 +12,5 @@ struct Kernel;
 void toneOn(Kernel& k);
 // Clears the speaker data bit of port 0x61; the timer gate stays as it is.
 void speakerOff(Kernel& k);
-// DOS date (0x2A) and time (0x2C) into the date and time fields.
-void readDate(Kernel& k);
-void readTime(Kernel& k);
 
 }  // namespace qv
