@@ -8,6 +8,7 @@ set -euo pipefail
 qvrt=$(realpath "$1")
 qvasm=$(realpath "$2")
 qvcall=$(realpath "$3")
+examples=$(realpath "$(dirname "$0")/../../examples")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d /tmp/qv_e2e.XXXXXX)
@@ -84,4 +85,22 @@ wait_for "shell>" || fail "the shell did not start under the program"
 tmux send-keys -t "$session" "$qvcall hello there; echo call-\$?" Enter
 wait_for "got hello there" || fail "qvcall did not print the program's answer"
 wait_for "call-0" || fail "qvcall did not end with status 0"
+tmux kill-session -t "$session"
+
+# The desk calculator: its window over the shell, popped down and up again
+# with the shell used in between, and resumed where it was.
+"$qvasm" "$examples/desk.qvs" -o DESK.\$QV
+tmux new-session -d -s "$session" -x 100 -y 30 \
+  "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i' DESK; echo qvrt-ended-\$?; sleep 30"
+wait_for "Desk calculator" || fail "the calculator's window did not appear"
+tmux send-keys -t "$session" "12.5" Enter
+wait_for "12.50" || fail "the calculator did not add"
+hotkey
+wait_for "shell>" || fail "the hot key did not pop the calculator down"
+tmux send-keys -t "$session" "echo three" Enter
+wait_for "three" || fail "the shell did not run a command under the resident calculator"
+hotkey
+wait_for "Desk calculator" || fail "the hot key did not bring the calculator back"
+tmux send-keys -t "$session" "*2" Enter
+wait_for "25.00" || fail "the calculator did not resume where it was"
 echo "PASS"
