@@ -6,7 +6,7 @@ DEBIAN_PACKAGES := g++ cmake ninja-build pkg-config make libgtest-dev libgmock-d
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps release asan demo test format clean
+.PHONY: all deps release asan tsan demo test format clean
 
 all: release
 
@@ -26,6 +26,16 @@ release: deps
 asan: deps
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
+
+# The tests of the threads: contexts and their hand-off, DOS processes, the
+# resident kernel and the headless host, under the thread sanitizer.
+TSAN_TESTS := Contexts*:MachineRun*:DosProcess*:PopUp*:PopUpApi*:HotKey*:KeyFeed*:Soak*:TrappedKeys*:Unload*:StartUp*:ResidentStatements*:HeadlessRun*:CommandInterpreter*-Soak.TenThousand*
+
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+	cmake --build build/tsan -j $(JOBS) --target qv_unit_tests
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ./tests/qv_unit_tests --gtest_filter='$(TSAN_TESTS)'
 
 # The kernel running the built-in demo, the desk calculator of examples/: in
 # the terminal over your shell when there is one (the hot key, keypad 5, pops

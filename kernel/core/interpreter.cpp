@@ -13,24 +13,6 @@
 
 namespace qv {
 
-uint8_t fetchByte(Kernel& k) {
-  return k.mem.read8(k.programSegment, k.interp.pc++);
-}
-
-uint16_t fetchWord(Kernel& k) {
-  const uint16_t value = k.mem.read16(k.programSegment, k.interp.pc);
-  k.interp.pc += 2;
-  return value;
-}
-
-double fetchReal(Kernel& k) {
-  uint8_t bytes[8];
-  for (auto& b : bytes) b = fetchByte(k);
-  double value = 0.0;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
 namespace {
 
 // Error path: drop a half-built FOR frame and the operands, then offer the

@@ -52,9 +52,7 @@ void honourRequests(Kernel& k);
 void runReset(Kernel& k);
 void fullReset(Kernel& k);
 
-// In-line operands at the program counter; each advances it.
-uint8_t fetchByte(Kernel& k);
-uint16_t fetchWord(Kernel& k);
-double fetchReal(Kernel& k);
+// The in-line operand fetches (fetchByte, fetchWord, fetchReal) are in
+// kernel.h, inline for the dispatch loop and the handlers.
 
 }  // namespace qv

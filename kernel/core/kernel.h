@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "kernel/core/config.h"
 #include "kernel/core/control_flow.h"
@@ -62,5 +63,22 @@ struct Kernel {
   ResidentState resident;
   ServicesState services;
 };
+
+// In-line operands at the program counter; each advances it.
+inline uint8_t fetchByte(Kernel& k) {
+  return k.mem.read8(k.programSegment, k.interp.pc++);
+}
+inline uint16_t fetchWord(Kernel& k) {
+  const uint16_t value = k.mem.read16(k.programSegment, k.interp.pc);
+  k.interp.pc += 2;
+  return value;
+}
+inline double fetchReal(Kernel& k) {
+  uint8_t bytes[8];
+  for (auto& b : bytes) b = fetchByte(k);
+  double value = 0.0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
 
 }  // namespace qv

@@ -48,24 +48,26 @@ bool valueEntry(Kernel& k, uint8_t number, int16_t index, uint16_t& entry) {
   return index == -1 ? scalarEntry(k, number, entry) : arrayEntry(k, number, index, entry);
 }
 
-// Stores a fixed-size number, writing over the old block when it has that size.
+// Stores a fixed-size number, writing over the old block when it has that size
+// (then the entry only takes the new type).
 bool storeNumber(Kernel& k, uint8_t number, int16_t index, const void* bytes, uint16_t size,
                  uint8_t flags) {
-  VariableValue old;
-  if (!readValue(k, number, index, old)) return false;
+  uint16_t entry = 0;
+  if (!valueEntry(k, number, index, entry)) return false;
+  const VariableValue old = vars::entryAt(k, entry);
   uint16_t address = old.address;
-  if (old.length != size || (old.flags & vflag::kNoData)) {
-    if (!allocateData(k, size, address)) return false;
+  if (old.length == size && !(old.flags & vflag::kNoData)) {
+    std::memcpy(dataAt(k, address), bytes, size);
+    const auto kept = static_cast<uint8_t>(old.flags & (vflag::kUndimensioned | vflag::kArray));
+    *dataAt(k, entry) = static_cast<uint8_t>(kept | flags);
+    return true;
   }
+  if (!allocateData(k, size, address)) return false;
   std::memcpy(dataAt(k, address), bytes, size);
   return storeValue(k, number, index, address, size, flags);
 }
 
 }  // namespace
-
-uint16_t slotOf(Kernel& k, uint8_t number) {
-  return vars::word(k, vars::slotAddress(number));
-}
 
 std::string textAt(Kernel& k, uint16_t address, uint16_t length) {
   return std::string(reinterpret_cast<const char*>(dataAt(k, address)), length);
@@ -83,6 +85,14 @@ bool readElement(Kernel& k, uint8_t number, int16_t index, VariableValue& value)
 }
 
 bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
+  // The common case first: an existing scalar.
+  if (index == -1) {
+    const uint16_t record = slotOf(k, number);
+    if (record != 0 && !vars::isArray(k, record)) {
+      value = vars::entryAt(k, record);
+      return true;
+    }
+  }
   uint16_t entry = 0;
   if (!valueEntry(k, number, index, entry)) return false;
   value = vars::entryAt(k, entry);
@@ -191,7 +201,7 @@ bool allocateTemporary(Kernel& k, uint8_t& number) {
 
 void freeTemporaries(Kernel& k) {
   for (int n = kVariableCount - 1; n >= kFirstTemporary; --n)
-    deleteVariable(k, static_cast<uint8_t>(n));
+    if (slotOf(k, static_cast<uint8_t>(n)) != 0) deleteVariable(k, static_cast<uint8_t>(n));
   k.interp.temporariesInUse = false;
 }
 

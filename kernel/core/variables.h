@@ -30,9 +30,14 @@ struct VariableValue {
 // --- Bytes of the data segment ---------------------------------------------
 
 // The byte at a data address; a block of the variable area is contiguous from it.
-uint8_t* dataAt(Kernel& k, uint16_t address);
+inline uint8_t* dataAt(Kernel& k, uint16_t address) {
+  return k.mem.data() + Memory::linear(k.dataSegment, address);
+}
 // The record address in a variable's slot, 0 for an empty slot.
-uint16_t slotOf(Kernel& k, uint8_t number);
+inline uint16_t slotOf(Kernel& k, uint8_t number) {
+  const uint8_t* slot = dataAt(k, static_cast<uint16_t>(kSlotTableOffset + 2 * number));
+  return static_cast<uint16_t>(slot[0] | (slot[1] << 8));
+}
 // The text of length bytes at a data address.
 std::string textAt(Kernel& k, uint16_t address, uint16_t length);
 

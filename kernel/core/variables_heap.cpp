@@ -28,10 +28,6 @@ void stressMove(Kernel& k, uint16_t need) {
 
 }  // namespace
 
-uint8_t* dataAt(Kernel& k, uint16_t address) {
-  return k.mem.data() + Memory::linear(k.dataSegment, address);
-}
-
 uint16_t freeBytes(const Kernel& k) {
   return static_cast<uint16_t>(k.vars.gap() + k.vars.freeSpace());
 }

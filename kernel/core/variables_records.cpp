@@ -11,8 +11,10 @@ namespace qv {
 void vars::removeRecordBytes(Kernel& k, uint16_t at, uint16_t n) {
   VariableState& v = k.vars;
   const auto from = static_cast<uint16_t>(at + n);
+  const bool tail = from == v.recordsEnd;  // no record lies above: no slot moves
   std::memmove(dataAt(k, at), dataAt(k, from), v.recordsEnd - from);
   v.recordsEnd = static_cast<uint16_t>(v.recordsEnd - n);
+  if (tail) return;
   for (int number = 0; number < kVariableCount; ++number) {
     const uint16_t record = slotOf(k, static_cast<uint8_t>(number));
     if (record > at) setSlot(k, static_cast<uint8_t>(number), static_cast<uint16_t>(record - n));

@@ -8,6 +8,7 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
 #include "kernel/core/kernel.h"
+#include "kernel/expr/operators.h"
 #include "kernel/expr/real_arithmetic.h"
 #include "kernel/expr/string_arguments.h"
 
@@ -71,21 +72,27 @@ void opAbsoluteValue(Kernel& k) {
   }
 }
 
+namespace {
+
 // The largest whole number not above x: an integer when strictly inside the
 // 16-bit range, so floor(-32768.0) stays the real.
-void opFloor(Kernel& k) {
-  if (!popNumber(k)) return;
-  const Operand& x = k.opB;
-  if (x.kind == kKindInteger) {
-    pushInteger(k, x.integer);
-    return;
-  }
+NumericValue floorOf(const NumericValue& x) {
+  if (x.isInteger) return x;
   double t = std::trunc(x.real);
   if (x.real < 0 && x.real - t != 0) t -= 1;
-  if (t > -32768.0 && t < 32768.0)
-    pushInteger(k, static_cast<int16_t>(t));
-  else
-    pushReal(k, t);
+  if (t > -32768.0 && t < 32768.0) return {true, static_cast<int16_t>(t), 0.0};
+  return {false, 0, t};
+}
+
+NumericValue numericOf(const Operand& x) {
+  return x.kind == kKindInteger ? NumericValue{true, x.integer, 0.0}
+                                : NumericValue{false, 0, x.real};
+}
+
+}  // namespace
+
+void opFloor(Kernel& k) {
+  if (popNumber(k)) pushNumeric(k, floorOf(numericOf(k.opB)));
 }
 
 // x without its fraction; a real stays a real.
@@ -121,21 +128,18 @@ void opRoundTo(Kernel& k) {
   if (roundToDecimals(k, k.opB.real, decimals, out)) pushReal(k, out);
 }
 
-// x, y -> x - y * floor(x / y), done by the operators on the value stack so
-// that every result kind and error is theirs.
+// x, y -> x - floor(x / y) * y, by the arithmetic of the operators so that
+// every result kind and error is theirs.
 void opModulo(Kernel& k) {
   if (!popNumber(k)) return;
-  const Operand y = k.opB;
+  const NumericValue y = numericOf(k.opB);
   if (!popNumber(k)) return;
-  const Operand x = k.opB;
-  if (!pushOperand(k, x) || !pushOperand(k, x) || !pushOperand(k, y)) return;
-  opDivide(k);
-  if (k.errorCode) return;
-  opFloor(k);
-  if (k.errorCode || !pushOperand(k, y)) return;
-  opMultiply(k);
-  if (k.errorCode) return;
-  opSubtract(k);
+  const NumericValue x = numericOf(k.opB);
+  NumericValue quotient, product, result;
+  if (arithmeticOn(k, Arithmetic::Divide, x, y, quotient) &&
+      arithmeticOn(k, Arithmetic::Multiply, floorOf(quotient), y, product) &&
+      arithmeticOn(k, Arithmetic::Subtract, x, product, result))
+    pushNumeric(k, result);
 }
 
 // On equality the first operand wins; a text that is no number stays a

@@ -22,6 +22,10 @@ struct NumericValue {
 // left `op` right. Afterwards B still describes the left operand (its variable
 // and index when it came from a reference). Error 7 for a string operand.
 bool arithmetic(Kernel& k, Arithmetic op, NumericValue& result);
+// left `op` right on two numbers already popped, with the same result kinds
+// and errors.
+bool arithmeticOn(Kernel& k, Arithmetic op, const NumericValue& left, const NumericValue& right,
+                  NumericValue& result);
 
 bool pushNumeric(Kernel& k, const NumericValue& value);
 

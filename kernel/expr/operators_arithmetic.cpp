@@ -78,6 +78,14 @@ bool arithmetic(Kernel& k, Arithmetic op, NumericValue& result) {
   return realArithmetic(k, op, asReal(left), asReal(right), result);
 }
 
+bool arithmeticOn(Kernel& k, Arithmetic op, const NumericValue& left, const NumericValue& right,
+                  NumericValue& result) {
+  if (left.isInteger && right.isInteger)
+    return integerArithmetic(k, op, left.integer, right.integer, result);
+  return realArithmetic(k, op, left.isInteger ? left.integer : left.real,
+                        right.isInteger ? right.integer : right.real, result);
+}
+
 bool pushNumeric(Kernel& k, const NumericValue& value) {
   return value.isInteger ? pushInteger(k, value.integer) : pushReal(k, value.real);
 }

@@ -1,6 +1,6 @@
 // A host for fuzzing programs: every statement boundary and every idle moment
 // spends one step of a budget. Spent, the run is broken off with Ctrl-Break;
-// a wait that ignores the break ends the run with BudgetSpent. Key waits get
+// a wait that ignores the break ends the run (Machine::halt with kOverrun). Key waits get
 // keys from a fixed cycle, so INPUT and INKEY waits end.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace qv::fuzz {
 
-struct BudgetSpent {};
+inline constexpr int kOverrun = 99;  // the exit status of a run ended by the host
 
 class BudgetHost : public HostIo {
  public:
@@ -24,11 +24,11 @@ class BudgetHost : public HostIo {
   void start(Machine& m) { m.notifyEvents(); }
 
   void safePoint(Machine& m) override {
-    spend();
+    spend(m);
     m.notifyEvents();
   }
   void idle(Machine& m, WaitKind kind) override {
-    spend();
+    spend(m);
     if (kind == WaitKind::Key && !breaking_) {
       static constexpr uint8_t kKeys[] = {0x1E, 0x9E, 0x1C, 0x9C, 0x01, 0x81};  // a, Enter, Esc
       m.keyboardCode(kKeys[key_++ % sizeof kKeys]);
@@ -42,14 +42,14 @@ class BudgetHost : public HostIo {
   }
 
  private:
-  void spend() {
+  void spend(Machine& m) {
     if (steps_ > 0) {
       --steps_;
       return;
     }
     if (kernel) kernel->interp.breakRequest = 1;
     breaking_ = true;
-    if (++overrun_ > 1000) throw BudgetSpent{};
+    if (++overrun_ > 1000) m.halt(kOverrun);
   }
   uint32_t steps_;
   uint32_t overrun_ = 0;

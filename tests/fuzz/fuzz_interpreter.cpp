@@ -54,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   k.config.setCommand("r FUZZ");
   host.start(machine);
-  try {
-    qv::runEntry(k);
-  } catch (const qv::fuzz::BudgetSpent&) {
-  }
+  // Inside a run, as the hosts start the kernel: a program that ends the
+  // process (or a wait the budget breaks off) halts the machine.
+  machine.run([&] { qv::runEntry(k); });
   emptyScratch();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "kernel/core/interpreter.h"
 #include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/platform/machine.h"
 #include "kernel/screen/windows.h"
 #include "tools/lib/assembler.h"
 
@@ -41,15 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   const int maxLength = data[0] % 130, width = data[1] % 82, keep = data[2] % 2,
             cursor = data[3] % 140, anyKey = data[4] % 3, insert = data[5] % 2;
-  const std::string source = ".var A 0\n"
-                             "push A, \"initial text of the field\"\n"
-                             "assignStatement\n"
-                             "push " + std::to_string(insert) +
-                             "\nSET_INSERT_MODE\n"
-                             "push A, 0, " +
-                             std::to_string(maxLength) + ", " + std::to_string(width) + ", " +
-                             std::to_string(keep) + ", " + std::to_string(cursor) + ", " +
-                             std::to_string(anyKey) + "\nINPUT_LINE\nEND\n";
+  const std::string source =
+      ".var A 0\n"
+      "push A, \"initial text of the field\"\n"
+      "assignStatement\n"
+      "push " +
+      std::to_string(insert) +
+      "\nSET_INSERT_MODE\n"
+      "push A, 0, " +
+      std::to_string(maxLength) + ", " + std::to_string(width) + ", " + std::to_string(keep) +
+      ", " + std::to_string(cursor) + ", " + std::to_string(anyKey) + "\nINPUT_LINE\nEND\n";
   const qv::AsmOutput out = qv::assemble(source, "edit");
   if (!out.errors.empty()) std::abort();
 

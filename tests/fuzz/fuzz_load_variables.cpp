@@ -82,7 +82,9 @@ void runIn(const std::string& dir, const std::vector<uint8_t>& program) {
   qv::Kernel k(machine.memory());
   k.machine = &machine;
   host.kernel = &k;
-  qv::runBody(k, std::span<const uint8_t>(program).subspan(6), program[5]);
+  if (machine.run(
+          [&] { qv::runBody(k, std::span<const uint8_t>(program).subspan(6), program[5]); }) != 0)
+    std::abort();
   const std::string problem = qv::checkVariableArea(k);
   if (!problem.empty()) std::abort();
 }

@@ -123,9 +123,10 @@ onKey:
 
 // Each cycle: a hot-key pop-up, a trapped key and a tick (a timer event every
 // fifth tick).
-Outcome soak(int cycles, bool ems, Outcome& quiet) {
+Outcome soak(int cycles, bool ems, Outcome& quiet, bool recordFrames = true) {
   Scenario s;
   s.ems = ems;
+  s.recordFrames = recordFrames;
   s.tail = " PROG";
   s.programs["PROG"] = kSoakProgram;
   quiet = runScenario(s);
@@ -144,6 +145,33 @@ TEST(Soak, ThousandPopUpsKeepVariablesAndTheForegroundScreen) {
   EXPECT_EQ(variableText(*o.kernel, 2), "200");
   EXPECT_EQ(o.cells, quiet.cells) << o.dump;
   EXPECT_EQ(o.kernel->errorCode, 0);
+}
+
+// The window memory of a kernel: its bytes in the screen area.
+std::string windowMemory(Outcome& o) {
+  const ScreenState& sc = o.kernel->screen;
+  std::string bytes(sc.windowMemorySize, '\0');
+  o.machine->memory().copyOut(Memory::linear(sc.areaSegment, 4000 + sc.saveSize), bytes.data(),
+                              bytes.size());
+  return bytes;
+}
+
+// Ten thousand cycles leave the kernel as ten do: the counts exact, the
+// variable heap and the window memory the same, the foreground untouched.
+TEST(Soak, TenThousandPopUpsLeaveNothingBehind) {
+  Outcome quiet, ignored;
+  Outcome few = soak(10, true, ignored, false);
+  Outcome o = soak(10000, true, quiet, false);
+  ASSERT_TRUE(o.kernel && few.kernel);
+  EXPECT_EQ(variableText(*o.kernel, 0), "10000");
+  EXPECT_EQ(variableText(*o.kernel, 1), "10000");
+  EXPECT_EQ(variableText(*o.kernel, 2), "2000");
+  EXPECT_EQ(o.kernel->errorCode, 0);
+  EXPECT_EQ(o.cells, quiet.cells) << o.dump;
+  EXPECT_EQ(checkVariableArea(*o.kernel), "");
+  EXPECT_EQ(o.kernel->vars.heapEnd, few.kernel->vars.heapEnd) << "the string heap grew";
+  EXPECT_EQ(o.kernel->vars.recordsEnd, few.kernel->vars.recordsEnd);
+  EXPECT_EQ(windowMemory(o), windowMemory(few));
 }
 
 TEST(Soak, PopUpsWithoutExpandedMemoryKeepVariablesAndTheForegroundScreen) {

@@ -37,7 +37,8 @@ struct Scenario {
   uint16_t emsPages = 256;
   bool mono = false;
   Edition edition = Edition::Full;
-  std::string screen;  // 4000 bytes of foreground cells, or empty
+  std::string screen;        // 4000 bytes of foreground cells, or empty
+  bool recordFrames = true;  // off for long runs: a frame per idle moment adds up
   // A foreground of the test's own instead of the command interpreter.
   std::function<void(Machine&)> foreground;
 };
@@ -59,15 +60,15 @@ struct Outcome {
 // Records the display at every idle moment.
 class RecordingHost : public HeadlessHost {
  public:
-  RecordingHost(std::vector<KeyEvent> events, std::FILE* out, std::vector<std::string>& frames)
+  RecordingHost(std::vector<KeyEvent> events, std::FILE* out, std::vector<std::string>* frames)
       : HeadlessHost(std::move(events), out, nullptr), frames_(frames) {}
   void idle(Machine& m, WaitKind kind) override {
-    frames_.push_back(dumpScreenCells(m));
+    if (frames_) frames_->push_back(dumpScreenCells(m));
     HeadlessHost::idle(m, kind);
   }
 
  private:
-  std::vector<std::string>& frames_;
+  std::vector<std::string>* frames_;  // null: not recorded
 };
 
 inline std::string readAll(std::FILE* f) {
@@ -95,7 +96,8 @@ inline Outcome runScenario(const Scenario& s) {
   KeyScript keys = parseKeyScript(s.keys);
   EXPECT_TRUE(keys.ok()) << keys.error;
   std::FILE* out = std::tmpfile();
-  o.host = std::make_unique<RecordingHost>(std::move(keys.events), out, o.frames);
+  o.host = std::make_unique<RecordingHost>(std::move(keys.events), out,
+                                           s.recordFrames ? &o.frames : nullptr);
   o.drives = std::make_unique<HostDrives>();
   o.drives->map('C', dir);
   MachineOptions options;
