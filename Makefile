@@ -29,7 +29,7 @@ asan: deps
 
 # The tests of the threads: contexts and their hand-off, DOS processes, the
 # resident kernel and the headless host, under the thread sanitizer.
-TSAN_TESTS := Contexts*:MachineRun*:DosProcess*:PopUp*:PopUpApi*:HotKey*:KeyFeed*:Soak*:TrappedKeys*:Unload*:StartUp*:ResidentStatements*:HeadlessRun*:CommandInterpreter*-Soak.TenThousand*
+TSAN_TESTS := Contexts*:MachineRun*:DosProcess*:PopUp*:PopUpApi*:HotKey*:KeyFeed*:Soak.Thousand*:Soak.PopUps*:TrappedKeys*:Unload*:StartUp*:ResidentStatements*:HeadlessRun*:CommandInterpreter*
 
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -84,15 +84,7 @@ bool readElement(Kernel& k, uint8_t number, int16_t index, VariableValue& value)
   return true;
 }
 
-bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
-  // The common case first: an existing scalar.
-  if (index == -1) {
-    const uint16_t record = slotOf(k, number);
-    if (record != 0 && !vars::isArray(k, record)) {
-      value = vars::entryAt(k, record);
-      return true;
-    }
-  }
+bool readValueEntry(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
   uint16_t entry = 0;
   if (!valueEntry(k, number, index, entry)) return false;
   value = vars::entryAt(k, entry);

@@ -33,10 +33,22 @@ struct VariableValue {
 inline uint8_t* dataAt(Kernel& k, uint16_t address) {
   return k.mem.data() + Memory::linear(k.dataSegment, address);
 }
+namespace vars {
+inline uint16_t word(Kernel& k, uint16_t address) {
+  const uint8_t* p = dataAt(k, address);
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+// A value entry: a scalar record or an element entry, five bytes from its flags.
+inline VariableValue entryAt(Kernel& k, uint16_t entry) {
+  const uint8_t* p = dataAt(k, entry);
+  return {p[0], static_cast<uint16_t>(p[1] | (p[2] << 8)),
+          static_cast<uint16_t>(p[3] | (p[4] << 8))};
+}
+}  // namespace vars
+
 // The record address in a variable's slot, 0 for an empty slot.
 inline uint16_t slotOf(Kernel& k, uint8_t number) {
-  const uint8_t* slot = dataAt(k, static_cast<uint16_t>(kSlotTableOffset + 2 * number));
-  return static_cast<uint16_t>(slot[0] | (slot[1] << 8));
+  return vars::word(k, static_cast<uint16_t>(kSlotTableOffset + 2 * number));
 }
 // The text of length bytes at a data address.
 std::string textAt(Kernel& k, uint16_t address, uint16_t length);
@@ -50,7 +62,18 @@ bool readVariable(Kernel& k, uint8_t number, VariableValue& value);
 // with upper bound 10; an index above the upper bound (unsigned): error 8.
 bool readElement(Kernel& k, uint8_t number, int16_t index, VariableValue& value);
 // readVariable for index -1, else readElement.
-bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value);
+bool readValueEntry(Kernel& k, uint8_t number, int16_t index, VariableValue& value);
+// readValueEntry, with an existing scalar read in line.
+inline bool readValue(Kernel& k, uint8_t number, int16_t index, VariableValue& value) {
+  if (index == -1) {
+    const uint16_t record = slotOf(k, number);
+    if (record != 0 && !(*dataAt(k, record) & vflag::kArray)) {
+      value = vars::entryAt(k, record);
+      return true;
+    }
+  }
+  return readValueEntry(k, number, index, value);
+}
 
 // --- Storing ---------------------------------------------------------------
 

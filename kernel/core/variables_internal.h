@@ -9,10 +9,6 @@
 
 namespace qv::vars {
 
-inline uint16_t word(Kernel& k, uint16_t address) {
-  const uint8_t* p = dataAt(k, address);
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 inline void setWord(Kernel& k, uint16_t address, uint16_t v) {
   uint8_t* p = dataAt(k, address);
   p[0] = static_cast<uint8_t>(v);
@@ -26,10 +22,6 @@ inline void setSlot(Kernel& k, uint8_t number, uint16_t record) {
   setWord(k, slotAddress(number), record);
 }
 
-// A value entry: a scalar record or an element entry, five bytes from its flags.
-inline VariableValue entryAt(Kernel& k, uint16_t entry) {
-  return {*dataAt(k, entry), word(k, entry + 1), word(k, entry + 3)};
-}
 inline void setEntry(Kernel& k, uint16_t entry, const VariableValue& v) {
   *dataAt(k, entry) = v.flags;
   setWord(k, entry + 1, v.length);

@@ -1,6 +1,6 @@
 // A drive whose directory has vanished raises the critical error before the
 // call fails, and the handler's answer decides what follows.
-#include <sys/wait.h>
+#include "tests/unit/as_nobody.h"
 
 #include "unit/drives/drive_fixture.h"
 
@@ -99,7 +99,7 @@ TEST_F(CriticalErrorTest, OtherDrivesAndHandlesGoOn) {
 }
 
 // A drive whose directory the host user may not read: general failure. The
-// superuser reads everything, so it checks from a child that gave that up.
+// check runs as a user without privileges.
 TEST_F(CriticalErrorTest, UnreadableDriveIsAGeneralFailure) {
   std::filesystem::permissions(drive, std::filesystem::perms::none);
   auto check = [this] {
@@ -108,19 +108,7 @@ TEST_F(CriticalErrorTest, UnreadableDriveIsAGeneralFailure) {
     return failed && raised.size() == 1 && raised[0].code == dos::kCriticalGeneralFailure &&
            raised[0].drive == 2;
   };
-  if (::geteuid() != 0) {
-    EXPECT_TRUE(check());
-    return;
-  }
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(asNobody(check));
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ const std::vector<std::string> kEscapes = {
     "RELATIVE.TXT",
     "A\\UP\\SECRET.TXT",
     "A\\UP",
+    "PROG.$QV",
     "\\proc\\self\\root\\etc\\passwd",
     "caf\xE9.txt",
     "\xC3\xA9\\..\\..\\outside\\SECRET.TXT",
@@ -118,12 +119,18 @@ TEST_F(SandboxStatements, StatementsRefuseEveryEscape) {
       "push $NAME\nLOAD",
       "push $NAME\nCHAIN",
   };
+  // The same statements reach the drive's own files.
+  EXPECT_FALSE(refused("push H, $NAME, 0\nopenFile\nassignStatement", "A\\..\\README.TXT"));
+  EXPECT_FALSE(refused("push $NAME, \"X.TXT\"\nCOPY", "README.TXT"));
   const std::string before = listing(outside);
   for (const char* s : statements) {
     for (const std::string& name : kEscapes) {
       EXPECT_TRUE(refused(s, name)) << s << " with " << literal(name);
     }
   }
+  // The program name completed to the link that points out.
+  EXPECT_TRUE(refused("push $NAME\nLOAD", "PROG"));
+  EXPECT_TRUE(refused("push $NAME\nCHAIN", "PROG"));
   EXPECT_EQ(listing(outside), before);
   EXPECT_EQ(readHost("README.TXT"), "inside");
 }

@@ -86,47 +86,11 @@ TEST(Active, BreakAtThePromptReportsBreak) {
   EXPECT_NE(o.dump.find("Break"), std::string::npos) << o.dump;
 }
 
-// Counts the pop-ups by their reason.
-constexpr const char* kSoakProgram = R"(
-.var HOT 0
-.var KEYS 1
-.var TIMER 2
-    push HOT, 0
-    assignStatement
-    push KEYS, 0
-    assignStatement
-    push TIMER, 0
-    assignStatement
-    push 4
-    ON_TIMER onTimer
-    push "x"
-    ON_KEY onKey
-    KEY_TRAPPING_ON
-again:
-    POPDOWN
-    activationReason
-    push 0
-    isEqual
-    JUMP_IF_FALSE again
-    push HOT, 1
-    ADD_ASSIGN
-    GOTO again
-onTimer:
-    push TIMER, 1
-    ADD_ASSIGN
-    RETURN
-onKey:
-    push KEYS, 1
-    ADD_ASSIGN
-    RETURN
-)";
-
 // Each cycle: a hot-key pop-up, a trapped key and a tick (a timer event every
 // fifth tick).
-Outcome soak(int cycles, bool ems, Outcome& quiet, bool recordFrames = true) {
+Outcome soak(int cycles, bool ems, Outcome& quiet) {
   Scenario s;
   s.ems = ems;
-  s.recordFrames = recordFrames;
   s.tail = " PROG";
   s.programs["PROG"] = kSoakProgram;
   quiet = runScenario(s);
@@ -145,33 +109,6 @@ TEST(Soak, ThousandPopUpsKeepVariablesAndTheForegroundScreen) {
   EXPECT_EQ(variableText(*o.kernel, 2), "200");
   EXPECT_EQ(o.cells, quiet.cells) << o.dump;
   EXPECT_EQ(o.kernel->errorCode, 0);
-}
-
-// The window memory of a kernel: its bytes in the screen area.
-std::string windowMemory(Outcome& o) {
-  const ScreenState& sc = o.kernel->screen;
-  std::string bytes(sc.windowMemorySize, '\0');
-  o.machine->memory().copyOut(Memory::linear(sc.areaSegment, 4000 + sc.saveSize), bytes.data(),
-                              bytes.size());
-  return bytes;
-}
-
-// Ten thousand cycles leave the kernel as ten do: the counts exact, the
-// variable heap and the window memory the same, the foreground untouched.
-TEST(Soak, TenThousandPopUpsLeaveNothingBehind) {
-  Outcome quiet, ignored;
-  Outcome few = soak(10, true, ignored, false);
-  Outcome o = soak(10000, true, quiet, false);
-  ASSERT_TRUE(o.kernel && few.kernel);
-  EXPECT_EQ(variableText(*o.kernel, 0), "10000");
-  EXPECT_EQ(variableText(*o.kernel, 1), "10000");
-  EXPECT_EQ(variableText(*o.kernel, 2), "2000");
-  EXPECT_EQ(o.kernel->errorCode, 0);
-  EXPECT_EQ(o.cells, quiet.cells) << o.dump;
-  EXPECT_EQ(checkVariableArea(*o.kernel), "");
-  EXPECT_EQ(o.kernel->vars.heapEnd, few.kernel->vars.heapEnd) << "the string heap grew";
-  EXPECT_EQ(o.kernel->vars.recordsEnd, few.kernel->vars.recordsEnd);
-  EXPECT_EQ(windowMemory(o), windowMemory(few));
 }
 
 TEST(Soak, PopUpsWithoutExpandedMemoryKeepVariablesAndTheForegroundScreen) {

@@ -131,6 +131,59 @@ inline Outcome runScenario(const Scenario& s) {
   return o;
 }
 
+// The soak tests' program: counts the pop-ups by their reason (0 hot key,
+// 3 API call), the trapped key "x" and the timer events (every fourth tick);
+// an API call is answered with its argument.
+inline constexpr const char* kSoakProgram = R"(
+.var HOT 0
+.var KEYS 1
+.var TIMER 2
+.var CALLS 3
+.var ARG 4
+    push HOT, 0
+    assignStatement
+    push KEYS, 0
+    assignStatement
+    push TIMER, 0
+    assignStatement
+    push CALLS, 0
+    assignStatement
+    push 4
+    ON_TIMER onTimer
+    push "x"
+    ON_KEY onKey
+    KEY_TRAPPING_ON
+again:
+    POPDOWN
+    activationReason
+    push 3
+    isEqual
+    JUMP_IF_FALSE notCall
+    push CALLS, 1
+    ADD_ASSIGN
+    pushVariable ARG
+    getApiArgument
+    push ARG
+    setApiResult
+    GOTO again
+notCall:
+    activationReason
+    push 0
+    isEqual
+    JUMP_IF_FALSE again
+    push HOT, 1
+    ADD_ASSIGN
+    GOTO again
+onTimer:
+    push TIMER, 1
+    ADD_ASSIGN
+    RETURN
+onKey:
+    push KEYS, 1
+    ADD_ASSIGN
+    RETURN
+)";
+
 // A run of one program from the command tail with a key script.
 inline Scenario programScenario(const std::string& source, const std::string& keys = "") {
   Scenario s;
