@@ -62,8 +62,11 @@ TEST_P(ProgramFileTest, EmptyProgramRunsNothing) {
 
 TEST_P(ProgramFileTest, BodyUpToTheProgramAreaSize) {
   k.config.programAreaSize = 100;
-  std::vector<uint8_t> file = header();
-  file.resize(6 + 100, 0x11);
+  // Built at its full size (resizing a 6-byte vector trips a false GCC 12
+  // -Warray-bounds at -O3).
+  std::vector<uint8_t> file(6 + 100, 0x11);
+  const std::vector<uint8_t> head = header();
+  std::copy(head.begin(), head.end(), file.begin());
   file.back() = 0x00;
   dos.files["FULL.$QV"] = file;
   prompt("r FULL");
