@@ -1,5 +1,7 @@
 #include "core_fixture.h"
 
+#include <algorithm>
+
 namespace qv::test {
 namespace {
 
