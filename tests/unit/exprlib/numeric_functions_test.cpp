@@ -67,7 +67,9 @@ TEST_P(NumericFunctions, ModuloTakesTheSignOfTheDivisor) {
       {O::modulo, {I(6), I(3)}, Ok(I(0))},
       {O::modulo, {S("9"), I(4)}, Ok(R(1))},
       {O::modulo, {I(1), I(0)}, Err(9)},
-      {O::modulo, {I(-32768), I(-1)}, Err(9)},  // the integer quotient does not exist
+      {O::modulo, {I(-32768), I(-1)}, Err(9)},   // the integer quotient does not exist
+      {O::modulo, {I(-32768), I(7)}, Ok(R(6))},  // floor(x / y) * y leaves 16 bits
+      {O::modulo, {R(3000000), I(7)}, Ok(R(3))},
       {O::modulo, {S("a"), I(1)}, Err(7)},
   });
 }
