@@ -13,7 +13,6 @@ namespace qv {
 
 namespace {
 
-
 uint16_t frameWord(const ControlState& c, int at) {
   return static_cast<uint16_t>(c.forStack[at] | (c.forStack[at + 1] << 8));
 }
