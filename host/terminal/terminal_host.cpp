@@ -46,10 +46,10 @@ class TerminalHost : public HostIo {
  public:
   explicit TerminalHost(bool blink) : blink_(blink) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    itimerspec spec{};
-    spec.it_interval.tv_nsec = kTickNanoseconds;
-    spec.it_value.tv_nsec = kTickNanoseconds;
-    if (timerFd_ >= 0) timerfd_settime(timerFd_, 0, &spec, nullptr);
+    itimerspec period{};
+    period.it_interval.tv_nsec = kTickNanoseconds;
+    period.it_value.tv_nsec = kTickNanoseconds;
+    if (timerFd_ >= 0) timerfd_settime(timerFd_, 0, &period, nullptr);
   }
   ~TerminalHost() override {
     terminal_.close();
