@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -58,15 +59,29 @@ class Memory {
   }
 
   // Byte-wise copies that wrap at 1 MB.
+  // (One block move, overlap allowed, when the range does not wrap, as nearly
+  // every one does.)
   void copyIn(uint32_t at, const void* src, size_t n) {
     const auto* s = static_cast<const uint8_t*>(src);
+    if (inside(at, n)) {
+      std::memmove(bytes_.get() + at, s, n);
+      return;
+    }
     for (size_t i = 0; i < n; ++i) write8(static_cast<uint32_t>(at + i), s[i]);
   }
   void copyOut(uint32_t at, void* dst, size_t n) const {
     auto* d = static_cast<uint8_t*>(dst);
+    if (inside(at, n)) {
+      std::memmove(d, bytes_.get() + at, n);
+      return;
+    }
     for (size_t i = 0; i < n; ++i) d[i] = read8(static_cast<uint32_t>(at + i));
   }
   void fill(uint32_t at, uint8_t v, size_t n) {
+    if (inside(at, n)) {
+      std::memset(bytes_.get() + at, v, n);
+      return;
+    }
     for (size_t i = 0; i < n; ++i) write8(static_cast<uint32_t>(at + i), v);
   }
   // An ASCIIZ string of at most `max` bytes.
@@ -79,6 +94,8 @@ class Memory {
     }
     return s;
   }
+
+  static constexpr bool inside(uint32_t at, size_t n) { return at < kSize && n <= kSize - at; }
 
   // The whole array, for the machine-code emulator's page mapping and bulk moves
   // that stay below 1 MB.
