@@ -62,6 +62,7 @@ class Memory {
   // (One block move, overlap allowed, when the range does not wrap, as nearly
   // every one does.)
   void copyIn(uint32_t at, const void* src, size_t n) {
+    if (n == 0) return;
     const auto* s = static_cast<const uint8_t*>(src);
     if (inside(at, n)) {
       std::memmove(bytes_.get() + at, s, n);
@@ -70,6 +71,7 @@ class Memory {
     for (size_t i = 0; i < n; ++i) write8(static_cast<uint32_t>(at + i), s[i]);
   }
   void copyOut(uint32_t at, void* dst, size_t n) const {
+    if (n == 0) return;
     auto* d = static_cast<uint8_t*>(dst);
     if (inside(at, n)) {
       std::memmove(d, bytes_.get() + at, n);
@@ -95,7 +97,11 @@ class Memory {
     return s;
   }
 
-  static constexpr bool inside(uint32_t at, size_t n) { return at < kSize && n <= kSize - at; }
+  // A range that needs no wrap; an empty one needs no move at all (and may
+  // come with a null pointer).
+  static constexpr bool inside(uint32_t at, size_t n) {
+    return n > 0 && at < kSize && n <= kSize - at;
+  }
 
   // The whole array, for the machine-code emulator's page mapping and bulk moves
   // that stay below 1 MB.
