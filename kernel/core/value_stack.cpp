@@ -46,58 +46,107 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   return true;
 }
 
+// A string operand in numeric context: a text that is a whole number becomes
+// that real. (Out of line: the pops of numbers need none of its registers.)
+[[gnu::noinline]] bool convertNumericText(Kernel& k, Operand& out) {
+  double value = 0.0;
+  const bool number = isWholeNumber(k, textAt(k, out.stringAddress, out.stringLength), value);
+  if (k.errorCode != 0) return false;
+  if (number) {
+    out.kind = kKindReal;
+    out.real = value;
+  }
+  return true;
+}
+
 // Pops the top cell into `out`; a reference is read. Without numeric context a
-// string stays a string.
-bool popInto(Kernel& k, Operand& out, bool numericContext) {
+// string stays a string. Every malformed cell is error 5.
+[[gnu::noinline]] bool popGeneral(Kernel& k, Operand& out, bool numericContext) {
   ValueStack& s = k.stack;
-  out = Operand{};
-  out.variable = kNoVariable;
-  if (s.sp == 0) return fail(k, err::kInternalMemoryCorrupt);
-  const uint8_t type = s.bytes[s.sp - 1];
-  s.sourceVariable = kNoVariable;
-  s.sourceIndex = -1;
+  const uint16_t sp = s.sp;
+  if (sp == 0) return fail(k, err::kInternalMemoryCorrupt);
+  const uint8_t type = s.bytes[sp - 1];
   switch (type) {
     case kIntegerCell:
-      if (s.sp < 3) return fail(k, err::kInternalMemoryCorrupt);
-      s.sp -= 3;
-      out.kind = kKindInteger;
-      out.integer = stackWord(s, s.sp);
+      if (sp < 3) return fail(k, err::kInternalMemoryCorrupt);
+      s.sp = static_cast<uint16_t>(sp - 3);
+      out = Operand{kKindInteger, stackWord(s, sp - 3), 0.0, 0, 0, kNoVariable, -1};
       return true;
-    case kRealCell:
-      if (s.sp < 9) return fail(k, err::kInternalMemoryCorrupt);
-      s.sp -= 9;
-      out.kind = kKindReal;
-      std::memcpy(&out.real, &s.bytes[s.sp], sizeof out.real);
+    case kRealCell: {
+      if (sp < 9) return fail(k, err::kInternalMemoryCorrupt);
+      s.sp = static_cast<uint16_t>(sp - 9);
+      double real = 0.0;
+      std::memcpy(&real, &s.bytes[sp - 9], sizeof real);
+      out = Operand{kKindReal, 0, real, 0, 0, kNoVariable, -1};
       return true;
+    }
     case kVariableCell:
     case kElementCell: {
-      const uint8_t number = s.bytes[s.sp - 2];
+      const uint8_t number = s.bytes[sp - 2];
       int16_t index = -1;
       if (type == kVariableCell) {
-        if (s.sp < 2) return fail(k, err::kInternalMemoryCorrupt);
-        s.sp -= 2;
+        if (sp < 2) return fail(k, err::kInternalMemoryCorrupt);
+        s.sp = static_cast<uint16_t>(sp - 2);
       } else {
-        if (s.sp < 5) return fail(k, err::kInternalMemoryCorrupt);
-        s.sp -= 5;
-        index = stackWord(s, s.sp);
+        if (sp < 5) return fail(k, err::kInternalMemoryCorrupt);
+        s.sp = static_cast<uint16_t>(sp - 5);
+        index = stackWord(s, sp - 5);
       }
       s.sourceVariable = number;
       s.sourceIndex = index;
+      out = Operand{};
       if (!readReferenced(k, number, index, out)) return false;
-      break;
+      if (numericContext && out.kind == kKindString && out.stringLength > 0)
+        return convertNumericText(k, out);
+      return true;
     }
     default: return fail(k, err::kInternalMemoryCorrupt);
   }
-  if (numericContext && out.kind == kKindString && out.stringLength > 0) {
-    double value = 0.0;
-    const bool number = isWholeNumber(k, textAt(k, out.stringAddress, out.stringLength), value);
-    if (k.errorCode != 0) return false;
-    if (number) {
-      out.kind = kKindReal;
-      out.real = value;
+}
+
+// popGeneral, with what nearly every pop meets decoded in line: a number cell,
+// or a variable cell of an existing numeric scalar.
+[[gnu::always_inline]] inline bool popInto(Kernel& k, Operand& out, bool numericContext) {
+  ValueStack& s = k.stack;
+  const uint16_t sp = s.sp;
+  s.sourceVariable = kNoVariable;
+  s.sourceIndex = -1;
+  if (sp >= 9 && s.bytes[sp - 1] == kRealCell) {
+    double real = 0.0;
+    std::memcpy(&real, &s.bytes[sp - 9], sizeof real);
+    s.sp = static_cast<uint16_t>(sp - 9);
+    out = Operand{kKindReal, 0, real, 0, 0, kNoVariable, -1};
+    return true;
+  }
+  if (sp >= 3 && s.bytes[sp - 1] == kIntegerCell) {
+    s.sp = static_cast<uint16_t>(sp - 3);
+    out = Operand{kKindInteger, stackWord(s, sp - 3), 0.0, 0, 0, kNoVariable, -1};
+    return true;
+  }
+  if (sp >= 2 && s.bytes[sp - 1] == kVariableCell) {
+    const uint8_t number = s.bytes[sp - 2];
+    const uint16_t record = slotOf(k, number);
+    if (record != 0) {
+      const VariableValue v = vars::entryAt(k, record);
+      if (!(v.flags & vflag::kArray) && v.isReal()) {
+        double real = 0.0;
+        std::memcpy(&real, dataAt(k, v.address), sizeof real);
+        s.sp = static_cast<uint16_t>(sp - 2);
+        s.sourceVariable = number;
+        out = Operand{kKindReal, 0, real, 0, 0, number, -1};
+        return true;
+      }
+      if (!(v.flags & vflag::kArray) && v.isInteger()) {
+        const uint8_t* data = dataAt(k, v.address);
+        s.sp = static_cast<uint16_t>(sp - 2);
+        s.sourceVariable = number;
+        out = Operand{
+            kKindInteger, static_cast<int16_t>(data[0] | (data[1] << 8)), 0.0, 0, 0, number, -1};
+        return true;
+      }
     }
   }
-  return true;
+  return popGeneral(k, out, numericContext);
 }
 
 // The text of a number operand, as popString makes it.

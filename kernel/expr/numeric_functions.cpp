@@ -128,6 +128,52 @@ void opRoundTo(Kernel& k) {
   if (roundToDecimals(k, k.opB.real, decimals, out)) pushReal(k, out);
 }
 
+bool moduloByOperators(Kernel& k, const NumericValue& x, const NumericValue& y,
+                       NumericValue& result) {
+  NumericValue quotient, product;
+  return arithmeticOn(k, Arithmetic::Divide, x, y, quotient) &&
+         arithmeticOn(k, Arithmetic::Multiply, floorOf(quotient), y, product) &&
+         arithmeticOn(k, Arithmetic::Subtract, x, product, result);
+}
+
+bool quickModulo(const NumericValue& x, const NumericValue& y, NumericValue& result) {
+  if (x.isInteger && y.isInteger) {
+    const int32_t a = x.integer;
+    const int32_t b = y.integer;
+    if (b == 0 || (a == INT16_MIN && b == -1)) return false;
+    if (a % b == 0) {
+      result = {true, 0, 0.0};
+      return true;
+    }
+    // The floored quotient fits 16 bits; the product may not, and then the
+    // difference is a real.
+    const int32_t q = a / b - ((a < 0) != (b < 0) ? 1 : 0);
+    const int32_t p = q * b;
+    if (p >= INT16_MIN && p <= INT16_MAX)
+      result = {true, static_cast<int16_t>(a - p), 0.0};
+    else
+      result = {false, 0, static_cast<double>(a - p)};
+    return true;
+  }
+  const double a = x.isInteger ? x.integer : x.real;
+  const double b = y.isInteger ? y.integer : y.real;
+  if (b == 0.0) return false;
+  const double q = a / b;
+  if (!std::isfinite(q)) return false;
+  const NumericValue t = floorOf({false, 0, q});
+  double p = 0.0;
+  if (t.isInteger && y.isInteger) {
+    p = static_cast<double>(int32_t{t.integer} * y.integer);  // an integer 0 has no sign
+  } else {
+    p = (t.isInteger ? t.integer : t.real) * b;
+    if (!std::isfinite(p)) return false;
+  }
+  const double r = a - p;
+  if (!std::isfinite(r)) return false;
+  result = {false, 0, r};
+  return true;
+}
+
 // x, y -> x - floor(x / y) * y, by the arithmetic of the operators so that
 // every result kind and error is theirs.
 void opModulo(Kernel& k) {
@@ -135,11 +181,8 @@ void opModulo(Kernel& k) {
   const NumericValue y = numericOf(k.opB);
   if (!popNumber(k)) return;
   const NumericValue x = numericOf(k.opB);
-  NumericValue quotient, product, result;
-  if (arithmeticOn(k, Arithmetic::Divide, x, y, quotient) &&
-      arithmeticOn(k, Arithmetic::Multiply, floorOf(quotient), y, product) &&
-      arithmeticOn(k, Arithmetic::Subtract, x, product, result))
-    pushNumeric(k, result);
+  NumericValue result;
+  if (quickModulo(x, y, result) || moduloByOperators(k, x, y, result)) pushNumeric(k, result);
 }
 
 // On equality the first operand wins; a text that is no number stays a

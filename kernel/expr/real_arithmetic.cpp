@@ -8,37 +8,12 @@
 
 namespace qv {
 
-bool checkReal(Kernel& k, double x) {
-  if (std::isnan(x)) return fail(k, err::kInvalidOperation);
-  if (std::isinf(x)) return fail(k, err::kOverflow);
-  return true;
+bool failReal(Kernel& k, double x) {
+  return fail(k, std::isnan(x) ? err::kInvalidOperation : err::kOverflow);
 }
 
-namespace {
-
-bool checked(Kernel& k, double result, double& out) {
-  if (!checkReal(k, result)) return false;
-  out = result;
-  return true;
-}
-
-}  // namespace
-
-bool realAdd(Kernel& k, double left, double right, double& out) {
-  return checked(k, left + right, out);
-}
-
-bool realSubtract(Kernel& k, double left, double right, double& out) {
-  return checked(k, left - right, out);
-}
-
-bool realMultiply(Kernel& k, double left, double right, double& out) {
-  return checked(k, left * right, out);
-}
-
-bool realDivide(Kernel& k, double left, double right, double& out) {
-  if (right == 0.0) return fail(k, err::kDivisionByZero);
-  return checked(k, left / right, out);
+bool failDivisionByZero(Kernel& k) {
+  return fail(k, err::kDivisionByZero);
 }
 
 // The power function's own failures are mapped as for every math function: a

@@ -1,7 +1,9 @@
 // The numeric functions through the dispatch table of each edition.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "kernel/expr/numeric_functions.h"
 #include "tests/unit/exprlib/exprlib_fixture.h"
 
 namespace qv::test {
@@ -140,6 +142,36 @@ TEST_P(NumericFunctions, PiIsTheNearestDouble) {
   ASSERT_EQ(o, Ok(R(3.141592653589793)));
   const uint8_t expected[8] = {0x18, 0x2D, 0x44, 0x54, 0xFB, 0x21, 0x09, 0x40};
   EXPECT_EQ(std::memcmp(&o.value.real, expected, 8), 0);
+}
+
+// The in-line MOD must give what the operators give, kind, sign of zero and
+// all, wherever it answers at all.
+TEST(QuickModulo, AgreesWithTheOperatorsWhereverItAnswers) {
+  Memory mem;
+  Kernel k(mem);
+  const int16_t ints[] = {0, 1, -1, 2, -2, 3, 7, -7, 100, 181, 255, 32767, -32767, -32768};
+  const double reals[] = {0.0,  -0.0,  0.5,    -0.5,    2.5,      -7.25,    1e-300, 3e6,
+                          -3e6, 1e300, -1e300, 32767.5, -32768.5, 4.9e-324, 1e308};
+  std::vector<NumericValue> values;
+  for (int16_t i : ints) values.push_back({true, i, 0.0});
+  for (double r : reals) values.push_back({false, 0, r});
+  int answered = 0;
+  for (const NumericValue& x : values) {
+    for (const NumericValue& y : values) {
+      NumericValue quick, general;
+      if (!quickModulo(x, y, quick)) continue;
+      ++answered;
+      k.errorCode = 0;
+      ASSERT_TRUE(moduloByOperators(k, x, y, general))
+          << x.integer << "/" << x.real << " mod " << y.integer << "/" << y.real;
+      EXPECT_EQ(quick.isInteger, general.isInteger);
+      EXPECT_EQ(quick.integer, general.integer);
+      EXPECT_EQ(std::memcmp(&quick.real, &general.real, sizeof quick.real), 0)
+          << x.integer << "/" << x.real << " mod " << y.integer << "/" << y.real << ": "
+          << quick.real << " vs " << general.real;
+    }
+  }
+  EXPECT_GT(answered, 300);
 }
 
 QV_BOTH_EDITIONS(NumericFunctions);
