@@ -8,6 +8,16 @@ namespace qv {
 namespace {
 constexpr uint16_t kVersion = 0x40;  // LIM 4.0
 constexpr uint16_t kMaxHandles = 255;
+
+constexpr uint32_t kChunk = 1024;
+constexpr uint8_t kZeros[kChunk] = {};
+
+// The bytes of a page up to the end of its last kilobyte that is not all zero.
+uint32_t extent(const uint8_t* page) {
+  uint32_t n = ExpandedMemory::kPageSize;
+  while (n > 0 && std::memcmp(page + n - kChunk, kZeros, kChunk) == 0) n -= kChunk;
+  return n;
+}
 }  // namespace
 
 ExpandedMemory::ExpandedMemory(Memory& memory, uint16_t frameSegment, uint16_t totalPages)
@@ -32,7 +42,7 @@ uint8_t ExpandedMemory::allocate(uint16_t pages, uint16_t& handle) {
   for (uint16_t id = 1; id <= kMaxHandles; ++id) {
     if (handles_.count(id) != 0) continue;
     Handle& h = handles_[id];
-    h.pages.assign(pages, std::vector<uint8_t>(kPageSize, 0));
+    h.pages.assign(pages, Page{});
     handle = id;
     return kOk;
   }
@@ -50,21 +60,31 @@ uint8_t ExpandedMemory::release(uint16_t handle) {
   return kOk;
 }
 
-void ExpandedMemory::writeBack(unsigned physical) {
+uint32_t ExpandedMemory::writeBack(unsigned physical) {
+  const uint8_t* frame = memory_.data() + frameAddress(physical);
+  const uint32_t n = extent(frame);
   Mapping m = mapped_[physical];
-  if (m.logical == kNoPage) return;
+  if (m.logical == kNoPage) return n;
   auto it = handles_.find(m.handle);
-  if (it == handles_.end()) return;
-  std::memcpy(it->second.pages[m.logical].data(), memory_.data() + frameAddress(physical),
-              kPageSize);
+  if (it == handles_.end()) return n;
+  Page& page = it->second.pages[m.logical];
+  std::memcpy(page.bytes.data(), frame, n);
+  page.used = n;
+  return n;
 }
 
+// A physical page that already holds the page asked for is current: its bytes
+// in the frame are that page's, and nothing moves.
 void ExpandedMemory::load(unsigned physical, Mapping m) {
-  writeBack(physical);
+  const Mapping now = mapped_[physical];
+  if (m.logical != kNoPage && now.logical == m.logical && now.handle == m.handle) return;
+  const uint32_t held = writeBack(physical);
   mapped_[physical] = m;
   if (m.logical == kNoPage) return;
-  std::memcpy(memory_.data() + frameAddress(physical),
-              handles_.at(m.handle).pages[m.logical].data(), kPageSize);
+  const Page& page = handles_.at(m.handle).pages[m.logical];
+  uint8_t* frame = memory_.data() + frameAddress(physical);
+  std::memcpy(frame, page.bytes.data(), page.used);
+  if (held > page.used) std::memset(frame + page.used, 0, held - page.used);
 }
 
 // Logical page 0xFFFF unmaps the physical page (the frame keeps its bytes).

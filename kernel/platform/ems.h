@@ -2,7 +2,9 @@
 // 1 MB, a page frame of four physical pages at E000 whose bytes are the pages
 // mapped there. Mapping writes the frame's bytes back to the page that was
 // mapped and copies the new page in, so the frame always holds what the
-// mapping says.
+// mapping says; a page mapped where it already is moves nothing. Only a
+// page's bytes up to its last non-zero kilobyte move, and the frame is cleared
+// above them where it held more, so mostly empty pages cost little.
 #pragma once
 
 #include <array>
@@ -55,12 +57,17 @@ class ExpandedMemory {
     uint16_t handle = 0;
     uint16_t logical = kNoPage;
   };
+  struct Page {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kPageSize, 0);
+    uint32_t used = 0;  // the page is bytes[0, used) and zeros after them
+  };
   struct Handle {
-    std::vector<std::vector<uint8_t>> pages;
+    std::vector<Page> pages;
     bool hasSavedMap = false;
     std::array<Mapping, kPhysicalPages> savedMap{};
   };
-  void writeBack(unsigned physical);
+  // Returns how many bytes of the frame page may be non-zero.
+  uint32_t writeBack(unsigned physical);
   void load(unsigned physical, Mapping m);
   // The frame lies below 1 MB as a whole, so pages move with plain copies.
   uint32_t frameAddress(unsigned physical) const {

@@ -79,6 +79,16 @@ class Memory {
     }
     for (size_t i = 0; i < n; ++i) d[i] = read8(static_cast<uint32_t>(at + i));
   }
+  // Moves n bytes from `from` to `to`: one block move, overlap allowed, when
+  // neither range wraps at 1 MB; byte by byte upwards otherwise.
+  void move(uint32_t to, uint32_t from, size_t n) {
+    if (inside(to, n) && inside(from, n)) {
+      std::memmove(bytes_.get() + to, bytes_.get() + from, n);
+      return;
+    }
+    for (size_t i = 0; i < n; ++i)
+      write8(static_cast<uint32_t>(to + i), read8(static_cast<uint32_t>(from + i)));
+  }
   void fill(uint32_t at, uint8_t v, size_t n) {
     if (inside(at, n)) {
       std::memset(bytes_.get() + at, v, n);

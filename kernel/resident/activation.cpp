@@ -9,6 +9,7 @@
 #include "kernel/resident/residency_internal.h"
 #include "kernel/resident/resident_calls.h"
 #include "kernel/resident/startup.h"
+#include "kernel/screen/display.h"
 #include "kernel/screen/windows.h"
 
 namespace qv {
@@ -105,31 +106,35 @@ void activateFrom(Kernel& k, ContextId foreground) {
   for (const ActiveVector& a : kActiveVectors) setVector(k, a.vector, kernelEntry(k, a.entry));
   k.machine->out(0x61, k.machine->in(0x61) & 0xFC);  // speaker off
 
-  // The foreground's display into the user screen image (the screen routines
-  // map the screen area around it); text mode for the kernel.
-  captureUserDisplay(k);
-  const uint8_t mode = k.screen.user.videoMode;
-  if (mode != 2 && mode != 3 && mode != 7) {
-    Registers set;
-    set.ax = 0x0003;
-    kernelVideo(k, set);
-    rs.videoMode = 3;
-  }
-  rs.activeMode = rs.videoMode;
-  mapProgramArea(k);
+  {
+    // The foreground's display into the user screen image, text mode for the
+    // kernel and, for a plain hot key, the kernel screen: one mapping of the
+    // screen area for all of it (nothing here touches the program area).
+    ScreenAreaAccess access(k);
+    captureUserDisplay(k);
+    const uint8_t mode = k.screen.user.videoMode;
+    if (mode != 2 && mode != 3 && mode != 7) {
+      Registers set;
+      set.ax = 0x0003;
+      kernelVideo(k, set);
+      rs.videoMode = 3;
+    }
+    rs.activeMode = rs.videoMode;
 
-  if (rs.apiRequest) {
-    rs.activationReason = reason::kApiCall;
-  } else if (k.control.pendingKey) {
-    rs.activationReason = reason::kTrappedKey;
-  } else if (rs.resumeAfterFeed) {
-    rs.activationReason = reason::kHotKey;
-  } else if (k.control.pendingTimer) {
-    rs.activationReason = reason::kTimerEvent;
-  } else {
-    rs.activationReason = reason::kHotKey;
-    showKernelScreen(k);
+    if (rs.apiRequest) {
+      rs.activationReason = reason::kApiCall;
+    } else if (k.control.pendingKey) {
+      rs.activationReason = reason::kTrappedKey;
+    } else if (rs.resumeAfterFeed) {
+      rs.activationReason = reason::kHotKey;
+    } else if (k.control.pendingTimer) {
+      rs.activationReason = reason::kTimerEvent;
+    } else {
+      rs.activationReason = reason::kHotKey;
+      showKernelScreen(k);
+    }
   }
+  mapProgramArea(k);
   rs.resumeAfterFeed = 0;
 }
 

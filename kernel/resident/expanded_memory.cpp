@@ -74,10 +74,12 @@ bool allocateArea(Kernel& k, uint32_t size, uint16_t& handle, uint16_t& pages, F
 }
 
 void mapProgramArea(Kernel& k) {
+  k.screen.areaMapped = 0;
   mapArea(k, k.resident.programHandle, k.resident.programPages);
 }
 
 void mapScreenArea(Kernel& k) {
+  k.screen.areaMapped = 1;
   mapArea(k, k.resident.screenHandle, k.resident.screenPages);
 }
 

@@ -8,11 +8,11 @@
 namespace qv {
 
 ScreenAreaAccess::ScreenAreaAccess(Kernel& k) : k_(k) {
-  if (k_.screen.areaMapDepth++ == 0) mapScreenArea(k_);
+  ++k_.screen.areaMapDepth;
 }
 
 ScreenAreaAccess::~ScreenAreaAccess() {
-  if (--k_.screen.areaMapDepth == 0) mapProgramArea(k_);
+  if (--k_.screen.areaMapDepth == 0 && k_.screen.areaMapped) mapProgramArea(k_);
 }
 
 void detectDisplay(Kernel& k) {
@@ -29,7 +29,8 @@ void detectDisplay(Kernel& k) {
   }
 }
 
-uint32_t screenAreaAddress(const Kernel& k, uint16_t offset) {
+uint32_t screenAreaAddress(Kernel& k, uint16_t offset) {
+  if (k.screen.areaMapDepth != 0 && !k.screen.areaMapped) mapScreenArea(k);
   return Memory::linear(k.screen.areaSegment, 0) + offset;
 }
 
@@ -66,9 +67,7 @@ void storeCell(Kernel& k, int column, int row, uint8_t character, uint8_t attrib
 
 void showCompositingBuffer(Kernel& k) {
   waitRetrace(k);
-  const uint32_t from = screenAreaAddress(k, kCompositingOffset);
-  const uint32_t to = displayAddress(k, 0, 0);
-  for (uint32_t i = 0; i < kScreenBytes; i += 2) k.mem.write16(to + i, k.mem.read16(from + i));
+  k.mem.move(displayAddress(k, 0, 0), screenAreaAddress(k, kCompositingOffset), kScreenBytes);
 }
 
 void videoServices(Kernel& k, Registers& r) {

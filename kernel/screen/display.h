@@ -13,8 +13,10 @@ namespace qv {
 
 struct Kernel;
 
-// Keeps the screen area mapped into the expanded-memory page frame while it
-// lives; the outermost one maps the program area back at its end.
+// While one lives, the screen area is mapped into the expanded-memory page
+// frame at its first use (screenAreaAddress), so an operation that never
+// touches it maps nothing; the outermost one maps the program area back at its
+// end if the screen area was mapped.
 class ScreenAreaAccess {
  public:
   explicit ScreenAreaAccess(Kernel& k);
@@ -30,8 +32,8 @@ class ScreenAreaAccess {
 // monochrome at B000, status port 3BA) and, the first time, the screen save size.
 void detectDisplay(Kernel& k);
 
-// Linear addresses.
-uint32_t screenAreaAddress(const Kernel& k, uint16_t offset);
+// Linear addresses. Inside a ScreenAreaAccess the screen area is mapped first.
+uint32_t screenAreaAddress(Kernel& k, uint16_t offset);
 uint32_t displayAddress(const Kernel& k, int column, int row);
 uint16_t windowMemoryStart(const Kernel& k);
 

@@ -141,6 +141,7 @@ struct ScreenState {
   uint8_t kernelScreenShown = 0;
   uint8_t drawingBorder = 0;  // titles being written by drawBorder
   uint8_t areaMapDepth = 0;   // nesting of ScreenAreaAccess
+  uint8_t areaMapped = 0;     // the screen area is in the page frame (not the program area)
 
   // Windows: slot 0 unused.
   std::array<WindowSlot, kMaxWindows + 1> windows{};

@@ -7,6 +7,7 @@
 #include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
+#include "kernel/screen/display.h"
 #include "kernel/screen/text_output.h"
 #include "kernel/screen/windows.h"
 
@@ -59,6 +60,7 @@ void openStatement(Kernel& k, bool styled, uint8_t border) {
   if (styled && !popBorderStyle(k)) return;
   uint8_t column, row, width, height;
   if (!popRectangle(k, column, row, width, height)) return;
+  ScreenAreaAccess access(k);  // one mapping for the whole statement
   saveWindowContents(k);
   showKernelScreen(k);
   saveWindowContents(k);  // the default window, when showKernelScreen just opened it
@@ -130,6 +132,7 @@ void opMoveCurrentWindow(Kernel& k) {
 // 0xC2: border set, top title, bottom title; the current border is redrawn.
 void opSetBorderStyle(Kernel& k) {
   if (!popBorderStyle(k)) return;
+  ScreenAreaAccess access(k);
   showKernelScreen(k);
   k.screen.style = k.screen.staged;
   drawBorder(k);

@@ -36,7 +36,7 @@ void copyRectangle(Kernel& k, const WindowSlot& slot, Copy direction) {
       from = bufferRow;
       to = block;
     }
-    for (uint32_t i = 0; i < rowBytes; i += 2) k.mem.write16(to + i, k.mem.read16(from + i));
+    k.mem.move(to, from, rowBytes);
   }
 }
 
@@ -75,7 +75,7 @@ void freeBlock(Kernel& k, uint16_t n) {
     if (s.windows[i].blockOffset >= o) s.windows[i].blockOffset -= size;
   const uint16_t top = static_cast<uint16_t>(windowMemoryStart(k) + s.heapUsed);
   const uint32_t base = screenAreaAddress(k, 0);
-  for (uint32_t i = o + size; i < top; ++i) k.mem.write8(base + i - size, k.mem.read8(base + i));
+  if (top > o + size) k.mem.move(base + o, base + o + size, top - o - size);
   s.heapUsed = static_cast<uint16_t>(s.heapUsed - size);
 }
 
@@ -198,7 +198,7 @@ void composeScreen(Kernel& k) {
   ScreenState& s = k.screen;
   const uint32_t image = screenAreaAddress(k, kUserImageOffset);
   const uint32_t buffer = screenAreaAddress(k, kCompositingOffset);
-  for (uint32_t i = 0; i < kScreenBytes; i += 2) k.mem.write16(buffer + i, k.mem.read16(image + i));
+  k.mem.move(buffer, image, kScreenBytes);
   for (uint16_t i = 0; i < s.stackCount; ++i) {
     const WindowSlot& slot = s.windows[s.stack[i]];
     if (!slot.hidden) copyRectangle(k, slot, Copy::BlockToBuffer);
@@ -238,7 +238,7 @@ void showUserImage(Kernel& k) {
   waitRetrace(k);
   const uint32_t image = screenAreaAddress(k, kUserImageOffset);
   const uint32_t display = displayAddress(k, 0, 0);
-  for (uint32_t i = 0; i < s.saveSize; i += 2) k.mem.write16(display + i, k.mem.read16(image + i));
+  k.mem.move(display, image, s.saveSize);
 }
 
 }  // namespace
@@ -284,7 +284,7 @@ void captureUserDisplay(Kernel& k) {
   s.user.palette = k.mem.read8(bda::kSegment, bda::kPalette);
   const uint32_t image = screenAreaAddress(k, kUserImageOffset);
   const uint32_t display = displayAddress(k, 0, 0);
-  for (uint32_t i = 0; i < s.saveSize; i += 2) k.mem.write16(image + i, k.mem.read16(display + i));
+  k.mem.move(image, display, s.saveSize);
 }
 
 void closeWindow(Kernel& k, uint16_t n) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "kernel/platform/ems.h"
 #include "kernel/platform/machine.h"
@@ -63,6 +65,63 @@ TEST(ExpandedMemory, MappingChangesWhatTheFrameHolds) {
   EXPECT_EQ(ems(m, 0x4500, 0, h).ah(), 0);
   EXPECT_EQ(ems(m, 0x4500, 0, h).ah(), ExpandedMemory::kBadHandle);
   EXPECT_EQ(ems(m, 0x4300, 256).ah(), 0) << "released pages are free again";
+}
+
+// A page mapped where it already is stays as the frame holds it; the same
+// logical page of another handle is another page.
+TEST(ExpandedMemory, RemappingAPageInPlaceKeepsTheFrame) {
+  Machine m;
+  uint16_t a = ems(m, 0x4300, 1).dx;
+  uint16_t b = ems(m, 0x4300, 1).dx;
+  ems(m, 0x4400, 0, a);
+  m.memory().write8(Memory::linear(0xE000, 7), 0x5A);
+  ASSERT_EQ(ems(m, 0x4400, 0, a).ah(), 0);
+  EXPECT_EQ(frameByte(m, 0, 7), 0x5A);
+  ems(m, 0x4400, 0, b);
+  EXPECT_EQ(frameByte(m, 0, 7), 0x00) << "handle b's page 0";
+  ems(m, 0x4400, 0, a);
+  EXPECT_EQ(frameByte(m, 0, 7), 0x5A);
+
+  // A restored map equal to the current one keeps what was written since.
+  ASSERT_EQ(ems(m, 0x4700, 0, b).ah(), 0);
+  m.memory().write8(Memory::linear(0xE000, 7), 0x6B);
+  ASSERT_EQ(ems(m, 0x4800, 0, b).ah(), 0);
+  EXPECT_EQ(frameByte(m, 0, 7), 0x6B);
+  ems(m, 0x4400, 0, b);
+  ems(m, 0x4400, 0, a);
+  EXPECT_EQ(frameByte(m, 0, 7), 0x6B);
+}
+
+// Pages move only up to their last non-zero bytes: whatever a page or the
+// frame held further up must never show through. Each step writes bytes
+// through the frame, maps a page of the handle at physical page 0 and reads
+// the frame.
+TEST(ExpandedMemory, ShortAndEmptiedPagesLeaveNothingBehind) {
+  using Bytes = std::vector<std::pair<uint16_t, uint8_t>>;
+  struct Step {
+    Bytes written;
+    uint16_t page;
+    Bytes expected;
+  };
+  const Step steps[] = {
+      {{}, 0, {}},
+      {{{3, 0x11}, {16000, 0x11}}, 1, {{3, 0}, {16000, 0}}},  // 16000: the last kilobyte
+      {{{10, 0x22}}, 0, {{3, 0x11}, {10, 0}, {16000, 0x11}}},
+      {{{16000, 0}}, 1, {{10, 0x22}, {16000, 0}}},  // page 0 ends low now
+      {{{12000, 0x44}}, 0, {{3, 0x11}, {12000, 0}, {16000, 0}}},
+      {{}, ExpandedMemory::kNoPage, {{3, 0x11}}},  // unmapped: the frame keeps its bytes
+      {{{15000, 0x33}}, 1, {{12000, 0x44}, {15000, 0}}},
+  };
+  Machine m;
+  const uint16_t h = ems(m, 0x4300, 2).dx;
+  int n = 0;
+  for (const Step& step : steps) {
+    for (auto [offset, v] : step.written) m.memory().write8(Memory::linear(0xE000, offset), v);
+    ASSERT_EQ(ems(m, 0x4400, step.page, h).ah(), 0) << "step " << n;
+    for (auto [offset, v] : step.expected)
+      EXPECT_EQ(frameByte(m, 0, offset), v) << "step " << n << ", offset " << offset;
+    ++n;
+  }
 }
 
 TEST(ExpandedMemory, SaveAndRestoreTheMap) {

@@ -8,6 +8,9 @@
 #include "kernel/platform/ems.h"
 #include "kernel/platform/machine.h"
 #include "kernel/resident/residency.h"
+#include "kernel/screen/display.h"
+#include "kernel/screen/text_output.h"
+#include "kernel/screen/windows.h"
 
 namespace qv::resident_test {
 namespace {
@@ -54,6 +57,57 @@ TEST(ResidentAreas, AreasShareTheFrameAndMapInTurn) {
   EXPECT_EQ(rs.programHandle, 0);
   EXPECT_EQ(rs.screenHandle, 0);
   EXPECT_EQ(e.m.ems()->freePages(), freeBefore + 5);
+}
+
+// Both areas in the frame, with the mapping calls (function 0x44) counted.
+struct CountedAreas : EmsKernel {
+  CountedAreas() {
+    ResidentState& rs = k.resident;
+    detectExpandedMemory(k);
+    FarPtr program, screen;
+    EXPECT_TRUE(allocateArea(k, 33380, rs.programHandle, rs.programPages, program));
+    EXPECT_TRUE(allocateArea(k, 20096, rs.screenHandle, rs.screenPages, screen));
+    k.screen.areaSegment = screen.segment;
+    mapProgramArea(k);
+    m.setVector(0x67, m.addHandler([this](Machine& machine, Registers& r) {
+      if (r.ah() == 0x44) ++maps;
+      machine.ems()->service(r);
+    }));
+  }
+  uint8_t frameByte(uint16_t offset) { return k.mem.read8(Memory::linear(0xE000, offset)); }
+  int maps = 0;
+};
+
+TEST(ResidentAreas, ScreenRoutinesMapTheScreenAreaOnlyToTouchIt) {
+  CountedAreas a;
+  Kernel& k = a.k;
+  constexpr uint16_t kAt = 0x3000;                  // in the window memory, and in the body's page
+  k.mem.write8(Memory::linear(0xE000, kAt), 0xAB);  // a program-area byte
+  {
+    ScreenAreaAccess outer(k);
+    k.mem.write8(screenAreaAddress(k, kAt), 0xCD);
+    EXPECT_EQ(a.maps, 2) << "the screen area's two pages, at its first use";
+    ScreenAreaAccess inner(k);
+    EXPECT_EQ(k.mem.read8(screenAreaAddress(k, kAt)), 0xCD);
+  }
+  EXPECT_EQ(a.maps, 5) << "and the program area's three back, once";
+  EXPECT_EQ(a.frameByte(kAt), 0xAB);
+
+  // Text into a shown window touches only display memory: no mapping at all.
+  k.screen.kernelScreenShown = 1;
+  a.maps = 0;
+  putText(k, "text");
+  EXPECT_EQ(a.maps, 0);
+  EXPECT_EQ(a.frameByte(kAt), 0xAB);
+
+  // Composing reads the user image and writes the buffer: one round trip,
+  // and the byte written through the screen area stays there.
+  composeScreen(k);
+  EXPECT_EQ(a.maps, 5);
+  EXPECT_EQ(a.frameByte(kAt), 0xAB);
+  mapScreenArea(k);
+  EXPECT_EQ(a.frameByte(kAt), 0xCD);
+  mapProgramArea(k);
 }
 
 TEST(ResidentAreas, RefusedMappingRequestsAPopDown) {
