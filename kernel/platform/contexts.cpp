@@ -18,6 +18,9 @@ struct Contexts::Context {
   ContextId resumer = kHostContext;
   bool hasSuccessor = false;
   ContextId successor = kHostContext;
+  // Signalled when the turn passes to this context: only the thread whose
+  // turn it is wakes up.
+  std::condition_variable turn;
 };
 
 Contexts::Contexts() {
@@ -75,7 +78,7 @@ void Contexts::requestRestart(ContextId id) {
 // never exceed 1.
 void Contexts::waitTurn(std::unique_lock<std::mutex>& lock, Context* self) {
   --running_;
-  turn_.wait(lock, [&] { return current_ == self->id; });
+  self->turn.wait(lock, [&] { return current_ == self->id; });
   ++running_;
   maxRunning_ = std::max(maxRunning_, running_);
   if (self->id == kHostContext) return;
@@ -103,7 +106,7 @@ void Contexts::switchTo(ContextId target) {
     t->started = true;
     t->thread = std::thread(&Contexts::threadMain, this, t);
   }
-  turn_.notify_all();
+  t->turn.notify_one();
   waitTurn(lock, self);
 }
 
@@ -111,7 +114,7 @@ void Contexts::threadMain(Context* c) {
   bool run;
   {
     std::unique_lock lock(mutex_);
-    turn_.wait(lock, [&] { return current_ == c->id; });
+    c->turn.wait(lock, [&] { return current_ == c->id; });
     ++running_;
     maxRunning_ = std::max(maxRunning_, running_);
     run = !halting_;
@@ -146,7 +149,7 @@ void Contexts::threadMain(Context* c) {
   }
   current_ = next;
   --running_;
-  turn_.notify_all();
+  find(next)->turn.notify_one();
 }
 
 void Contexts::beginHalt() {
@@ -171,10 +174,10 @@ void Contexts::haltAll() {
     }
     // Let it run once more: its switch call throws and its stack unwinds.
     current_ = c->id;
-    turn_.notify_all();
+    c->turn.notify_one();
     Context* host = find(kHostContext);
     --running_;
-    turn_.wait(lock, [&] { return current_ == host->id; });
+    host->turn.wait(lock, [&] { return current_ == host->id; });
     ++running_;
   }
   std::vector<std::thread> threads;

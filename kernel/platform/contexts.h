@@ -82,7 +82,6 @@ class Contexts {
   Context* find(ContextId id) const;
 
   mutable std::mutex mutex_;
-  std::condition_variable turn_;
   std::vector<std::unique_ptr<Context>> contexts_;
   ContextId current_ = kHostContext;
   int running_ = 1;
