@@ -118,7 +118,7 @@ void Bios::scroll(int lines, uint8_t top, uint8_t left, uint8_t bottom, uint8_t 
   uint32_t base = pageAddress(page);
   auto cell = [&](int row, int col) { return base + (row * kColumns + col) * 2u; };
   auto copyRow = [&](int to, int from) {
-    for (int c = left; c <= right; ++c) mem.write16(cell(to, c), mem.read16(cell(from, c)));
+    mem.move(cell(to, left), cell(from, left), (right - left + 1) * 2u);
   };
   auto blankRow = [&](int row) {
     for (int c = left; c <= right; ++c) mem.write16(cell(row, c), (attribute << 8) | ' ');
