@@ -28,8 +28,9 @@ asan: deps
 	cmake --build build/asan -j $(JOBS)
 
 # The tests of the threads: contexts and their hand-off, DOS processes, the
-# resident kernel and the headless host, under the thread sanitizer.
-TSAN_TESTS := Contexts*:MachineRun*:DosProcess*:PopUp*:PopUpApi*:HotKey*:KeyFeed*:Soak.Thousand*:Soak.PopUps*:TrappedKeys*:Unload*:StartUp*:ResidentStatements*:HeadlessRun*:CommandInterpreter*
+# resident kernel, the headless host and the speaker's player, under the
+# thread sanitizer.
+TSAN_TESTS := Contexts*:MachineRun*:DosProcess*:PopUp*:PopUpApi*:HotKey*:KeyFeed*:Soak.Thousand*:Soak.PopUps*:TrappedKeys*:Unload*:StartUp*:ResidentStatements*:HeadlessRun*:CommandInterpreter*:AbsentAudio*
 
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -47,10 +48,12 @@ demo: release
 	  cd build/release && ./qvrt --headless --keys '1234.5{Enter}*2{Enter}-469{Enter}' -- DESK; \
 	fi
 
-# Every test under the sanitizers, then a short fuzzing run with a fixed seed.
+# A short fuzzing run with a fixed seed, every test under the address and
+# undefined-behaviour sanitizers, then the threads under the thread sanitizer.
 test: asan
 	tests/fuzz/run
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory tsan
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

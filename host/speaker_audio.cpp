@@ -17,9 +17,9 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-SpeakerAudio::SpeakerAudio() {
+SpeakerAudio::SpeakerAudio(const char* device) {
   snd_lib_error_set_handler(quiet);
-  if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+  if (snd_pcm_open(&pcm_, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
     pcm_ = nullptr;
     return;
   }

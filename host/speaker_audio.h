@@ -13,7 +13,8 @@ namespace qv {
 
 class SpeakerAudio {
  public:
-  SpeakerAudio();
+  // device: the ALSA playback device's name.
+  explicit SpeakerAudio(const char* device = "default");
   ~SpeakerAudio();
   SpeakerAudio(const SpeakerAudio&) = delete;
   SpeakerAudio& operator=(const SpeakerAudio&) = delete;

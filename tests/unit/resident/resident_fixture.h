@@ -41,6 +41,7 @@ struct Scenario {
   bool recordFrames = true;  // off for long runs: a frame per idle moment adds up
   // A foreground of the test's own instead of the command interpreter.
   std::function<void(Machine&)> foreground;
+  std::function<void()> onIdle;  // called at every idle moment, before its event
 };
 
 struct Outcome {
@@ -60,15 +61,20 @@ struct Outcome {
 // Records the display at every idle moment.
 class RecordingHost : public HeadlessHost {
  public:
-  RecordingHost(std::vector<KeyEvent> events, std::FILE* out, std::vector<std::string>* frames)
-      : HeadlessHost(std::move(events), out, nullptr), frames_(frames) {}
+  RecordingHost(std::vector<KeyEvent> events, std::FILE* out, std::vector<std::string>* frames,
+                std::function<void()> onIdle = {})
+      : HeadlessHost(std::move(events), out, nullptr),
+        frames_(frames),
+        onIdle_(std::move(onIdle)) {}
   void idle(Machine& m, WaitKind kind) override {
     if (frames_) frames_->push_back(dumpScreenCells(m));
+    if (onIdle_) onIdle_();
     HeadlessHost::idle(m, kind);
   }
 
  private:
   std::vector<std::string>* frames_;  // null: not recorded
+  std::function<void()> onIdle_;
 };
 
 inline std::string readAll(std::FILE* f) {
@@ -97,7 +103,7 @@ inline Outcome runScenario(const Scenario& s) {
   EXPECT_TRUE(keys.ok()) << keys.error;
   std::FILE* out = std::tmpfile();
   o.host = std::make_unique<RecordingHost>(std::move(keys.events), out,
-                                           s.recordFrames ? &o.frames : nullptr);
+                                           s.recordFrames ? &o.frames : nullptr, s.onIdle);
   o.drives = std::make_unique<HostDrives>();
   o.drives->map('C', dir);
   MachineOptions options;
