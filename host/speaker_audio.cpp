@@ -1,12 +1,49 @@
 #include "host/speaker_audio.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <array>
 
 namespace qv {
 
 namespace {
+
+// The ALSA functions the speaker uses, from libasound loaded by the first
+// speaker that opens: runs that never open one (headless ones) do not pay for
+// loading and relocating the library at start-up. Without the library the
+// speaker is silent, as without a device.
+struct Alsa {
+  decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+  decltype(&snd_pcm_open) open = nullptr;
+  decltype(&snd_pcm_set_params) setParams = nullptr;
+  decltype(&snd_pcm_writei) write = nullptr;
+  decltype(&snd_pcm_recover) recover = nullptr;
+  decltype(&snd_pcm_drop) drop = nullptr;
+  decltype(&snd_pcm_close) close = nullptr;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(library, name));
+  return f != nullptr;
+}
+
+const Alsa* alsa() {
+  static const Alsa* const loaded = []() -> const Alsa* {
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Alsa a;
+    if (bind(library, "snd_lib_error_set_handler", a.setErrorHandler) &&
+        bind(library, "snd_pcm_open", a.open) && bind(library, "snd_pcm_set_params", a.setParams) &&
+        bind(library, "snd_pcm_writei", a.write) && bind(library, "snd_pcm_recover", a.recover) &&
+        bind(library, "snd_pcm_drop", a.drop) && bind(library, "snd_pcm_close", a.close))
+      return &a;
+    dlclose(library);
+    return nullptr;
+  }();
+  return loaded;
+}
 
 constexpr unsigned kRate = 22050;
 constexpr snd_pcm_uframes_t kChunk = 256;  // about 12 ms: a tone starts within a tick
@@ -18,14 +55,16 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 
 SpeakerAudio::SpeakerAudio(const char* device) {
-  snd_lib_error_set_handler(quiet);
-  if (snd_pcm_open(&pcm_, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+  const Alsa* a = alsa();
+  if (a == nullptr) return;
+  a->setErrorHandler(quiet);
+  if (a->open(&pcm_, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
     pcm_ = nullptr;
     return;
   }
-  if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                         100000) < 0) {
-    snd_pcm_close(pcm_);
+  if (a->setParams(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                   100000) < 0) {
+    a->close(pcm_);
     pcm_ = nullptr;
     return;
   }
@@ -36,13 +75,14 @@ SpeakerAudio::~SpeakerAudio() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
   if (pcm_) {
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    alsa()->drop(pcm_);
+    alsa()->close(pcm_);
   }
 }
 
 // Writes the square wave a chunk at a time; the blocking writes pace it.
 void SpeakerAudio::play() {
+  const Alsa* a = alsa();
   std::array<int16_t, kChunk> samples{};
   double phase = 0;  // in periods
   while (!stop_.load()) {
@@ -57,8 +97,8 @@ void SpeakerAudio::play() {
       if (phase >= 1) phase -= 1;
       s = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
     }
-    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples.data(), kChunk);
-    if (n < 0 && snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return;  // device gone
+    snd_pcm_sframes_t n = a->write(pcm_, samples.data(), kChunk);
+    if (n < 0 && a->recover(pcm_, static_cast<int>(n), 1) < 0) return;  // device gone
   }
 }
 
