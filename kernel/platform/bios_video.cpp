@@ -1,5 +1,6 @@
 // BIOS video services (interrupt 0x10) on the 80 x 25 text display.
 #include <algorithm>
+#include <vector>
 
 #include "kernel/platform/bios.h"
 #include "kernel/platform/machine.h"
@@ -53,9 +54,15 @@ void Bios::setMode(uint8_t requested) {
     uint32_t base = Memory::linear(m_.displaySegment(), 0);
     uint32_t bytes = mono ? kPageBytes : 0x8000;
     bool text = mode <= 3 || mode == 7;
-    for (uint32_t i = 0; i < bytes; i += 2) {
-      mem.write8(base + i, text ? ' ' : 0);
-      mem.write8(base + i + 1, text ? kBlank : 0);
+    if (text) {
+      std::vector<uint8_t> blank(bytes);
+      for (uint32_t i = 0; i < bytes; i += 2) {
+        blank[i] = ' ';
+        blank[i + 1] = kBlank;
+      }
+      mem.copyIn(base, blank.data(), bytes);
+    } else {
+      mem.fill(base, 0, bytes);
     }
   }
 }

@@ -42,7 +42,8 @@ uint8_t ExpandedMemory::allocate(uint16_t pages, uint16_t& handle) {
   for (uint16_t id = 1; id <= kMaxHandles; ++id) {
     if (handles_.count(id) != 0) continue;
     Handle& h = handles_[id];
-    h.pages.assign(pages, Page{});
+    h.pages.clear();
+    h.pages.resize(pages);
     handle = id;
     return kOk;
   }
@@ -68,7 +69,8 @@ uint32_t ExpandedMemory::writeBack(unsigned physical) {
   auto it = handles_.find(m.handle);
   if (it == handles_.end()) return n;
   Page& page = it->second.pages[m.logical];
-  std::memcpy(page.bytes.data(), frame, n);
+  if (n > 0 && !page.bytes) page.bytes.reset(new uint8_t[kPageSize]);
+  if (n > 0) std::memcpy(page.bytes.get(), frame, n);
   page.used = n;
   return n;
 }
@@ -83,7 +85,7 @@ void ExpandedMemory::load(unsigned physical, Mapping m) {
   if (m.logical == kNoPage) return;
   const Page& page = handles_.at(m.handle).pages[m.logical];
   uint8_t* frame = memory_.data() + frameAddress(physical);
-  std::memcpy(frame, page.bytes.data(), page.used);
+  if (page.used > 0) std::memcpy(frame, page.bytes.get(), page.used);
   if (held > page.used) std::memset(frame + page.used, 0, held - page.used);
 }
 

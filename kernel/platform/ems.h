@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "kernel/platform/memory.h"
@@ -58,8 +59,10 @@ class ExpandedMemory {
     uint16_t logical = kNoPage;
   };
   struct Page {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kPageSize, 0);
-    uint32_t used = 0;  // the page is bytes[0, used) and zeros after them
+    // The page is bytes[0, used) and zeros after them; the block comes with
+    // the first bytes that are not all zero (untouched pages cost nothing).
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t used = 0;
   };
   struct Handle {
     std::vector<Page> pages;
