@@ -5,7 +5,7 @@
 namespace qv {
 
 std::string dumpScreenCells(const Machine& m) {
-  std::string cells(kScreenCellBytes, '\0');
+  std::string cells(kScreenBytes, '\0');
   m.memory().copyOut(m.visibleCells(), cells.data(), cells.size());
   return cells;
 }
@@ -13,11 +13,11 @@ std::string dumpScreenCells(const Machine& m) {
 std::string dumpScreenText(const Machine& m) {
   std::string cells = dumpScreenCells(m);
   std::string out;
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 0; row < kTextRows; ++row) {
     std::string line;
-    for (int col = 0; col < kScreenColumns; ++col) {
-      cp437::appendUtf8(
-          line, cp437::glyph(static_cast<uint8_t>(cells[(row * kScreenColumns + col) * 2])));
+    for (int col = 0; col < kTextColumns; ++col) {
+      cp437::appendUtf8(line,
+                        cp437::glyph(static_cast<uint8_t>(cells[(row * kTextColumns + col) * 2])));
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "kernel/platform/machine.h"
+#include "kernel/platform/text_display.h"
 
 namespace qv {
-
-inline constexpr int kScreenColumns = 80, kScreenRows = 25;
-inline constexpr size_t kScreenCellBytes = kScreenColumns * kScreenRows * 2;
 
 // 25 lines, each the 80 characters of a row as code page 437 glyphs in
 // UTF-8, trailing spaces removed, each ended by a line feed.

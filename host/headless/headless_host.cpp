@@ -91,18 +91,18 @@ bool writeFile(const std::string& path, const std::string& data) {
 // The foreground's screen from a file; the cursor goes below its last
 // non-blank row (scrolling once when that is the bottom row).
 void loadScreen(Machine& m, const std::string& cells) {
-  m.memory().copyIn(m.visibleCells(), cells.data(), kScreenCellBytes);
+  m.memory().copyIn(m.visibleCells(), cells.data(), kScreenBytes);
   int last = -1;
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int col = 0; col < kScreenColumns; ++col) {
-      auto c = static_cast<uint8_t>(cells[(row * kScreenColumns + col) * 2]);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextColumns; ++col) {
+      auto c = static_cast<uint8_t>(cells[(row * kTextColumns + col) * 2]);
       if (c != ' ' && c != 0 && c != 0xFF) last = row;
     }
   }
   Bios& bios = m.bios();
-  if (last == kScreenRows - 1) {
-    uint8_t attr = static_cast<uint8_t>(cells[kScreenCellBytes - 1]);
-    bios.scroll(1, 0, 0, kScreenRows - 1, kScreenColumns - 1, attr, bios.activePage());
+  if (last == kTextRows - 1) {
+    uint8_t attr = static_cast<uint8_t>(cells[kScreenBytes - 1]);
+    bios.scroll(1, 0, 0, kTextRows - 1, kTextColumns - 1, attr, bios.activePage());
     --last;
   }
   bios.setCursor(bios.activePage(), static_cast<uint8_t>(last + 1), 0);
@@ -161,7 +161,7 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       error = "cannot read screen file '" + cl.screenFile + "'";
       return 2;
     }
-    if (screen.size() != kScreenCellBytes) {
+    if (screen.size() != kScreenBytes) {
       error = "screen file '" + cl.screenFile + "' must hold 4000 bytes";
       return 2;
     }

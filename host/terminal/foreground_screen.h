@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/platform/text_display.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -15,8 +17,8 @@ namespace qv {
 
 class ForegroundScreen {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
+  static constexpr int kRows = kTextRows;
+  static constexpr int kColumns = kTextColumns;
 
   // `reply` receives what the terminal sends back to the program: encoded
   // keys and answers to its queries.

@@ -4,11 +4,12 @@
 
 #include "kernel/platform/bios.h"
 #include "kernel/platform/machine.h"
+#include "kernel/platform/text_display.h"
 
 namespace qv {
 
 namespace {
-constexpr uint8_t kColumns = 80, kRows = 25;
+constexpr uint8_t kColumns = kTextColumns, kRows = kTextRows;
 constexpr uint16_t kPageBytes = 4096;  // an 80 x 25 page rounded up, as the colour adapter keeps it
 constexpr uint8_t kBlank = 0x07;       // attribute of a cleared screen
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "kernel/platform/memory.h"
+#include "kernel/platform/text_display.h"
 
 namespace qv {
 
@@ -24,9 +25,6 @@ struct Kernel;
 // Where a kernel that has not been started up keeps its screen area.
 inline constexpr uint16_t kDefaultScreenSegment = 0x4000;
 
-inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;
-inline constexpr uint16_t kScreenBytes = kTextColumns * kTextRows * 2;  // 4000
 inline constexpr uint16_t kCompositingOffset = 0;
 inline constexpr uint16_t kUserImageOffset = kScreenBytes;
 inline constexpr int kMaxWindows = 20;    // window numbers 1-20
