@@ -6,18 +6,18 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/kernel.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/screen/control_codes.h"
 
 namespace qv {
 
 namespace {
 
-// Control codes of console output.
-constexpr char kHome = 0x01;
-constexpr char kClearToEndOfLine = 0x02;
-constexpr char kSetAttribute = 0x03;
-constexpr char kClearWindow = 0x0C;
-constexpr char kCursorTo = 0x0E;
-constexpr char kCursorToColumn = 0x0F;
+constexpr char kHome = control::kHome;
+constexpr char kClearToEndOfLine = control::kClearToEndOfLine;
+constexpr char kSetAttribute = control::kSetAttribute;
+constexpr char kClearWindow = control::kClearWindow;
+constexpr char kCursorTo = control::kCursorTo;
+constexpr char kCursorToColumn = control::kCursorToColumn;
 
 // The attributes that screenControl -4 down to -11 select.
 constexpr uint8_t kAttributes[] = {0x07, 0x70, 0x0F, 0x7F, 0x87, 0xF0, 0x8F, 0xFF};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/core/kernel.h"
+#include "kernel/screen/control_codes.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/windows.h"
 
@@ -102,36 +103,36 @@ void normalByte(Kernel& k, uint8_t b) {
   WindowRecord& w = s.active;
   if (b >= 0x20) return glyph(k, b);
   switch (b) {
-    case 0x0D: w.cursorX = w.left; return;
-    case 0x0A: return lineFeed(k);
-    case 0x1A: return advance(k);
-    case 0x1B: return cursorLeft(k);
-    case 0x08:
+    case control::kCarriageReturn: w.cursorX = w.left; return;
+    case control::kLineFeed: return lineFeed(k);
+    case control::kCursorRight: return advance(k);
+    case control::kCursorLeft: return cursorLeft(k);
+    case control::kBackspace:
       cursorLeft(k);
       writeGlyph(k, ' ');
       return;
-    case 0x0E: s.outputState = kColumnThenRow; return;
-    case 0x0F: s.outputState = kColumn; return;
-    case 0x03: s.outputState = kAttribute; return;
-    case 0x02:
+    case control::kCursorTo: s.outputState = kColumnThenRow; return;
+    case control::kCursorToColumn: s.outputState = kColumn; return;
+    case control::kSetAttribute: s.outputState = kAttribute; return;
+    case control::kClearToEndOfLine:
       for (int x = w.cursorX; x <= w.right; ++x) storeCell(k, x, w.cursorY, ' ', w.attr);
       return;
-    case 0x09: return tab(k);
-    case 0x01:
+    case control::kTab: return tab(k);
+    case control::kHome:
       w.cursorX = w.left;
       w.cursorY = w.top;
       return;
-    case 0x00: s.outputState = kLiteral; return;
-    case 0x18: return cursorUp(k);
-    case 0x19: return lineFeed(k);
-    case 0x07: return soundBell(k);
-    case 0x0C: return clearWindow(k);
-    case 0x04:
-    case 0x06:
-      s.rawShape = b == 0x04;
+    case control::kLiteral: s.outputState = kLiteral; return;
+    case control::kCursorUp: return cursorUp(k);
+    case control::kCursorDown: return lineFeed(k);
+    case control::kBell: return soundBell(k);
+    case control::kClearWindow: return clearWindow(k);
+    case control::kCursorShapeRaw:
+    case control::kCursorShape:
+      s.rawShape = b == control::kCursorShapeRaw;
       s.outputState = kShapeStart;
       return;
-    case 0x05: s.outputState = kScrollFlag; return;
+    case control::kScrollFlag: s.outputState = kScrollFlag; return;
     default: return glyph(k, b);  // 0B, 10-17, 1C-1F
   }
 }
