@@ -14,6 +14,8 @@ namespace {
 constexpr uint16_t kInDosOffset = 0x0101;      // the byte before it is the critical-error flag
 constexpr uint16_t kRootPspParagraphs = 0x40;  // the command interpreter's own block
 constexpr uint16_t kInvalidFunction = 1;
+// Printer status bits: time-out, I/O error, out of paper.
+constexpr uint8_t kPrinterFailed = 0x01 | 0x08 | 0x20;
 
 FarPtr dosEntry(uint16_t offset) {
   return {layout::kDosSegment, offset};
@@ -267,6 +269,21 @@ void Dos::setFileSystem(DosFileSystem* fs) {
   fileState_ = std::make_unique<DosFileState>(fs->defaultDrive());
   fileState_->standardOutput = [this](const uint8_t* bytes, size_t count) {
     standardOutput(std::string_view(reinterpret_cast<const char*>(bytes), count));
+  };
+  // The printer devices print on printer 0 through the BIOS (interrupt 0x17,
+  // so a hook sees every byte); a time-out, an I/O error or no paper ends the
+  // write short.
+  fileState_->printerOutput = [this](const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    for (; done < count; ++done) {
+      Registers r;
+      r.setAh(0x00);
+      r.setAl(bytes[done]);
+      r.dx = 0;
+      m_.interrupt(0x17, r);
+      if (r.ah() & kPrinterFailed) break;
+    }
+    return done;
   };
 }
 

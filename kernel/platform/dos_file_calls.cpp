@@ -182,11 +182,14 @@ void writeFile(DosFileCallEnv& env, Registers& r) {
   std::vector<uint8_t> buffer(r.cx);
   env.memory.copyOut(Memory::linear(r.ds, r.dx), buffer.data(), buffer.size());
   if (handle->kind != Kind::File) {
-    const auto* sink = handle->kind == Kind::Console   ? &env.state.standardOutput
-                       : handle->kind == Kind::Printer ? &env.state.printerOutput
-                                                       : nullptr;
-    if (sink && *sink && !buffer.empty()) (*sink)(buffer.data(), buffer.size());
     r.ax = r.cx;
+    if (!buffer.empty()) {
+      if (handle->kind == Kind::Console && env.state.standardOutput) {
+        env.state.standardOutput(buffer.data(), buffer.size());
+      } else if (handle->kind == Kind::Printer && env.state.printerOutput) {
+        r.ax = static_cast<uint16_t>(env.state.printerOutput(buffer.data(), buffer.size()));
+      }
+    }
     r.setCarry(false);
     return;
   }

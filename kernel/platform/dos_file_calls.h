@@ -55,8 +55,9 @@ struct DosFileState {
   bool verify = false;
   // Bytes written to handles 1 and 2 (and to CON).
   std::function<void(const uint8_t* bytes, size_t count)> standardOutput;
-  // Bytes written to handle 4 (and to PRN); none: they are dropped.
-  std::function<void(const uint8_t* bytes, size_t count)> printerOutput;
+  // Bytes written to handle 4 (and to PRN); returns how many the printer
+  // took (fewer end the write short). None: they are dropped.
+  std::function<size_t(const uint8_t* bytes, size_t count)> printerOutput;
 
   // Handle tables by PSP segment, made on a process's first file call.
   std::map<uint16_t, DosHandleTable> processes;

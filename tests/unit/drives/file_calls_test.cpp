@@ -101,6 +101,7 @@ TEST_F(FileCallTest, StandardHandlesAndDevices) {
   std::string printed;
   state.printerOutput = [&](const uint8_t* bytes, size_t n) {
     printed.append(reinterpret_cast<const char*>(bytes), n);
+    return n;
   };
   write(4, "P1");
   uint16_t lpt = open("LPT1", 1);

@@ -89,5 +89,47 @@ TEST_F(DosDrives, VanishedDirectoryRaisesTheCriticalError) {
   EXPECT_EQ(m_.dos().inDos(), 0);
 }
 
+// The printer devices print on printer 0 through interrupt 0x17; a printer
+// that stops taking bytes ends the write short instead of losing them unseen.
+TEST_F(DosDrives, PrinterDevicesPrintThroughTheBios) {
+  std::string printed;
+  int limit = 3;
+  m_.setVector(0x17, m_.addHandler([&](Machine&, Registers& r) {
+    if (r.ah() != 0x00) return;
+    if (r.dx != 0 || limit == 0) {
+      r.setAh(0x01);  // time-out
+      return;
+    }
+    --limit;
+    printed.push_back(static_cast<char>(r.al()));
+    r.setAh(0x90);
+  }));
+  auto write = [&](uint16_t handle, const char* text, uint16_t length) {
+    m_.memory().copyIn(Memory::linear(0x5000, 0x100), text, length);
+    Registers r;
+    r.setAh(0x40);
+    r.bx = handle;
+    r.cx = length;
+    r.ds = 0x5000;
+    r.dx = 0x100;
+    m_.interrupt(0x21, r);
+    return r;
+  };
+  Registers r = write(4, "ab", 2);
+  EXPECT_FALSE(r.carry());
+  EXPECT_EQ(r.ax, 2);
+  m_.memory().copyIn(Memory::linear(0x5000, 0), "LPT1", 5);
+  Registers open;
+  open.ax = 0x3D01;
+  open.ds = 0x5000;
+  open.dx = 0;
+  m_.interrupt(0x21, open);
+  ASSERT_FALSE(open.carry());
+  r = write(open.ax, "cde", 3);
+  EXPECT_FALSE(r.carry());
+  EXPECT_EQ(r.ax, 1) << "the printer took one byte more, then timed out";
+  EXPECT_EQ(printed, "abc");
+}
+
 }  // namespace
 }  // namespace qv
