@@ -104,48 +104,58 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   }
 }
 
+// The number in the cell that ends at `end` when it is a number cell or a
+// variable cell of an existing numeric scalar (reading one changes nothing),
+// with the cell's size; false for any other cell.
+[[gnu::always_inline]] inline bool peekNumber(Kernel& k, uint16_t end, Operand& out,
+                                              uint16_t& size) {
+  const ValueStack& s = k.stack;
+  if (end >= 9 && s.bytes[end - 1] == kRealCell) {
+    double real = 0.0;
+    std::memcpy(&real, &s.bytes[end - 9], sizeof real);
+    out = Operand{kKindReal, 0, real, 0, 0, kNoVariable, -1};
+    size = 9;
+    return true;
+  }
+  if (end >= 3 && s.bytes[end - 1] == kIntegerCell) {
+    out = Operand{kKindInteger, stackWord(s, end - 3), 0.0, 0, 0, kNoVariable, -1};
+    size = 3;
+    return true;
+  }
+  if (end < 2 || s.bytes[end - 1] != kVariableCell) return false;
+  const uint8_t number = s.bytes[end - 2];
+  const uint16_t record = slotOf(k, number);
+  if (record == 0) return false;
+  const VariableValue v = vars::entryAt(k, record);
+  if (v.flags & vflag::kArray) return false;
+  if (v.isReal()) {
+    double real = 0.0;
+    std::memcpy(&real, dataAt(k, v.address), sizeof real);
+    out = Operand{kKindReal, 0, real, 0, 0, number, -1};
+  } else if (v.isInteger()) {
+    const uint8_t* data = dataAt(k, v.address);
+    out = Operand{
+        kKindInteger, static_cast<int16_t>(data[0] | (data[1] << 8)), 0.0, 0, 0, number, -1};
+  } else {
+    return false;
+  }
+  size = 2;
+  return true;
+}
+
 // popGeneral, with what nearly every pop meets decoded in line: a number cell,
 // or a variable cell of an existing numeric scalar.
 [[gnu::always_inline]] inline bool popInto(Kernel& k, Operand& out, bool numericContext) {
   ValueStack& s = k.stack;
-  const uint16_t sp = s.sp;
+  uint16_t size = 0;
+  if (peekNumber(k, s.sp, out, size)) {
+    s.sp = static_cast<uint16_t>(s.sp - size);
+    s.sourceVariable = out.variable;
+    s.sourceIndex = -1;
+    return true;
+  }
   s.sourceVariable = kNoVariable;
   s.sourceIndex = -1;
-  if (sp >= 9 && s.bytes[sp - 1] == kRealCell) {
-    double real = 0.0;
-    std::memcpy(&real, &s.bytes[sp - 9], sizeof real);
-    s.sp = static_cast<uint16_t>(sp - 9);
-    out = Operand{kKindReal, 0, real, 0, 0, kNoVariable, -1};
-    return true;
-  }
-  if (sp >= 3 && s.bytes[sp - 1] == kIntegerCell) {
-    s.sp = static_cast<uint16_t>(sp - 3);
-    out = Operand{kKindInteger, stackWord(s, sp - 3), 0.0, 0, 0, kNoVariable, -1};
-    return true;
-  }
-  if (sp >= 2 && s.bytes[sp - 1] == kVariableCell) {
-    const uint8_t number = s.bytes[sp - 2];
-    const uint16_t record = slotOf(k, number);
-    if (record != 0) {
-      const VariableValue v = vars::entryAt(k, record);
-      if (!(v.flags & vflag::kArray) && v.isReal()) {
-        double real = 0.0;
-        std::memcpy(&real, dataAt(k, v.address), sizeof real);
-        s.sp = static_cast<uint16_t>(sp - 2);
-        s.sourceVariable = number;
-        out = Operand{kKindReal, 0, real, 0, 0, number, -1};
-        return true;
-      }
-      if (!(v.flags & vflag::kArray) && v.isInteger()) {
-        const uint8_t* data = dataAt(k, v.address);
-        s.sp = static_cast<uint16_t>(sp - 2);
-        s.sourceVariable = number;
-        out = Operand{
-            kKindInteger, static_cast<int16_t>(data[0] | (data[1] << 8)), 0.0, 0, 0, number, -1};
-        return true;
-      }
-    }
-  }
   return popGeneral(k, out, numericContext);
 }
 
@@ -166,7 +176,19 @@ bool popValue(Kernel& k, bool numericContext) {
 
 // The top value is decoded straight into A (a copy from B just after its
 // piecewise decoding would stall on store forwarding); B still ends up the left operand.
+// Two numbers, what nearly every operator meets, are decoded in one go.
 bool popOperands(Kernel& k, bool numericContext, int count) {
+  if (count == 2) {
+    ValueStack& s = k.stack;
+    uint16_t rightSize = 0, leftSize = 0;
+    if (peekNumber(k, s.sp, k.opA, rightSize) &&
+        peekNumber(k, static_cast<uint16_t>(s.sp - rightSize), k.opB, leftSize)) {
+      s.sp = static_cast<uint16_t>(s.sp - rightSize - leftSize);
+      s.sourceVariable = k.opB.variable;
+      s.sourceIndex = -1;
+      return true;
+    }
+  }
   if (!popInto(k, k.opA, numericContext)) return false;
   if (count < 2) {
     k.opB = k.opA;
