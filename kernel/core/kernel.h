@@ -74,9 +74,15 @@ inline uint16_t fetchWord(Kernel& k) {
   return value;
 }
 inline double fetchReal(Kernel& k) {
+  double value = 0.0;
+  const uint32_t at = Memory::linear(k.programSegment, k.interp.pc);
+  if (k.interp.pc <= 0xFFF8 && at <= Memory::kSize - 8) {  // no wrap in the segment or at 1 MB
+    std::memcpy(&value, k.mem.data() + at, sizeof value);
+    k.interp.pc += 8;
+    return value;
+  }
   uint8_t bytes[8];
   for (auto& b : bytes) b = fetchByte(k);
-  double value = 0.0;
   std::memcpy(&value, bytes, sizeof value);
   return value;
 }
