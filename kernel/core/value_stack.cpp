@@ -59,49 +59,32 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   return true;
 }
 
-// Pops the top cell into `out`; a reference is read. Without numeric context a
-// string stays a string. Every malformed cell is error 5.
+// Pops what popNumberCell leaves: a reference (read; without numeric context
+// a string stays a string) or a malformed cell (error 5).
 [[gnu::noinline]] bool popGeneral(Kernel& k, Operand& out, bool numericContext) {
   ValueStack& s = k.stack;
+  s.sourceVariable = kNoVariable;
+  s.sourceIndex = -1;
   const uint16_t sp = s.sp;
-  if (sp == 0) return fail(k, err::kInternalMemoryCorrupt);
+  if (sp < 2) return fail(k, err::kInternalMemoryCorrupt);
   const uint8_t type = s.bytes[sp - 1];
-  switch (type) {
-    case kIntegerCell:
-      if (sp < 3) return fail(k, err::kInternalMemoryCorrupt);
-      s.sp = static_cast<uint16_t>(sp - 3);
-      out = Operand{kKindInteger, stackWord(s, sp - 3), 0.0, 0, 0, kNoVariable, -1};
-      return true;
-    case kRealCell: {
-      if (sp < 9) return fail(k, err::kInternalMemoryCorrupt);
-      s.sp = static_cast<uint16_t>(sp - 9);
-      double real = 0.0;
-      std::memcpy(&real, &s.bytes[sp - 9], sizeof real);
-      out = Operand{kKindReal, 0, real, 0, 0, kNoVariable, -1};
-      return true;
-    }
-    case kVariableCell:
-    case kElementCell: {
-      const uint8_t number = s.bytes[sp - 2];
-      int16_t index = -1;
-      if (type == kVariableCell) {
-        if (sp < 2) return fail(k, err::kInternalMemoryCorrupt);
-        s.sp = static_cast<uint16_t>(sp - 2);
-      } else {
-        if (sp < 5) return fail(k, err::kInternalMemoryCorrupt);
-        s.sp = static_cast<uint16_t>(sp - 5);
-        index = stackWord(s, sp - 5);
-      }
-      s.sourceVariable = number;
-      s.sourceIndex = index;
-      out = Operand{};
-      if (!readReferenced(k, number, index, out)) return false;
-      if (numericContext && out.kind == kKindString && out.stringLength > 0)
-        return convertNumericText(k, out);
-      return true;
-    }
-    default: return fail(k, err::kInternalMemoryCorrupt);
+  int16_t index = -1;
+  if (type == kVariableCell) {
+    s.sp = static_cast<uint16_t>(sp - 2);
+  } else if (type == kElementCell && sp >= 5) {
+    s.sp = static_cast<uint16_t>(sp - 5);
+    index = stackWord(s, sp - 5);
+  } else {
+    return fail(k, err::kInternalMemoryCorrupt);
   }
+  const uint8_t number = s.bytes[sp - 2];
+  s.sourceVariable = number;
+  s.sourceIndex = index;
+  out = Operand{};
+  if (!readReferenced(k, number, index, out)) return false;
+  if (numericContext && out.kind == kKindString && out.stringLength > 0)
+    return convertNumericText(k, out);
+  return true;
 }
 
 // The number in the cell that ends at `end` when it is a number cell or a
@@ -143,20 +126,20 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   return true;
 }
 
-// popGeneral, with what nearly every pop meets decoded in line: a number cell,
-// or a variable cell of an existing numeric scalar.
-[[gnu::always_inline]] inline bool popInto(Kernel& k, Operand& out, bool numericContext) {
+// Pops a number cell or a variable cell of an existing numeric scalar, what
+// nearly every pop meets, in line; false (nothing popped) for any other cell.
+[[gnu::always_inline]] inline bool popNumberCell(Kernel& k, Operand& out) {
   ValueStack& s = k.stack;
   uint16_t size = 0;
-  if (peekNumber(k, s.sp, out, size)) {
-    s.sp = static_cast<uint16_t>(s.sp - size);
-    s.sourceVariable = out.variable;
-    s.sourceIndex = -1;
-    return true;
-  }
-  s.sourceVariable = kNoVariable;
+  if (!peekNumber(k, s.sp, out, size)) return false;
+  s.sp = static_cast<uint16_t>(s.sp - size);
+  s.sourceVariable = out.variable;
   s.sourceIndex = -1;
-  return popGeneral(k, out, numericContext);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool popInto(Kernel& k, Operand& out, bool numericContext) {
+  return popNumberCell(k, out) || popGeneral(k, out, numericContext);
 }
 
 // The text of a number operand, as popString makes it.
@@ -176,27 +159,16 @@ bool popValue(Kernel& k, bool numericContext) {
 
 // The top value is decoded straight into A (a copy from B just after its
 // piecewise decoding would stall on store forwarding); B still ends up the left operand.
-// Two numbers, what nearly every operator meets, are decoded in one go.
 bool popOperands(Kernel& k, bool numericContext, int count) {
-  if (count == 2) {
-    ValueStack& s = k.stack;
-    uint16_t rightSize = 0, leftSize = 0;
-    if (peekNumber(k, s.sp, k.opA, rightSize) &&
-        peekNumber(k, static_cast<uint16_t>(s.sp - rightSize), k.opB, leftSize)) {
-      s.sp = static_cast<uint16_t>(s.sp - rightSize - leftSize);
-      s.sourceVariable = k.opB.variable;
-      s.sourceIndex = -1;
-      return true;
-    }
-  }
   if (!popInto(k, k.opA, numericContext)) return false;
   if (count < 2) {
     k.opB = k.opA;
     return true;
   }
+  if (popNumberCell(k, k.opB)) return true;  // reading it moves nothing
   // Reading the second operand may create a variable and move heap data.
   k.vars.trackedAddress = k.opA.stringAddress;
-  if (!popValue(k, numericContext)) return false;
+  if (!popGeneral(k, k.opB, numericContext)) return false;
   k.opA.stringAddress = k.vars.trackedAddress;
   return true;
 }

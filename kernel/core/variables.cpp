@@ -52,10 +52,8 @@ bool valueEntry(Kernel& k, uint8_t number, int16_t index, uint16_t& entry) {
 // (then the entry only takes the new type).
 bool storeNumber(Kernel& k, uint8_t number, int16_t index, const void* bytes, uint16_t size,
                  uint8_t flags) {
-  uint16_t entry = index == -1 ? slotOf(k, number) : 0;
-  if (entry == 0 || vars::isArray(k, entry)) {
-    if (!valueEntry(k, number, index, entry)) return false;
-  }
+  uint16_t entry = 0;
+  if (!valueEntry(k, number, index, entry)) return false;
   const VariableValue old = vars::entryAt(k, entry);
   uint16_t address = old.address;
   if (old.length == size && !(old.flags & vflag::kNoData)) {

@@ -8,12 +8,37 @@
 
 namespace qv {
 
-bool failReal(Kernel& k, double x) {
-  return fail(k, std::isnan(x) ? err::kInvalidOperation : err::kOverflow);
+bool checkReal(Kernel& k, double x) {
+  if (std::isnan(x)) return fail(k, err::kInvalidOperation);
+  if (std::isinf(x)) return fail(k, err::kOverflow);
+  return true;
 }
 
-bool failDivisionByZero(Kernel& k) {
-  return fail(k, err::kDivisionByZero);
+namespace {
+
+bool checked(Kernel& k, double result, double& out) {
+  if (!checkReal(k, result)) return false;
+  out = result;
+  return true;
+}
+
+}  // namespace
+
+bool realAdd(Kernel& k, double left, double right, double& out) {
+  return checked(k, left + right, out);
+}
+
+bool realSubtract(Kernel& k, double left, double right, double& out) {
+  return checked(k, left - right, out);
+}
+
+bool realMultiply(Kernel& k, double left, double right, double& out) {
+  return checked(k, left * right, out);
+}
+
+bool realDivide(Kernel& k, double left, double right, double& out) {
+  if (right == 0.0) return fail(k, err::kDivisionByZero);
+  return checked(k, left / right, out);
 }
 
 // The power function's own failures are mapped as for every math function: a

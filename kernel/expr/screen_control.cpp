@@ -12,26 +12,20 @@ namespace qv {
 
 namespace {
 
-constexpr char kHome = control::kHome;
-constexpr char kClearToEndOfLine = control::kClearToEndOfLine;
-constexpr char kSetAttribute = control::kSetAttribute;
-constexpr char kClearWindow = control::kClearWindow;
-constexpr char kCursorTo = control::kCursorTo;
-constexpr char kCursorToColumn = control::kCursorToColumn;
-
 // The attributes that screenControl -4 down to -11 select.
 constexpr uint8_t kAttributes[] = {0x07, 0x70, 0x0F, 0x7F, 0x87, 0xF0, 0x8F, 0xFF};
 
 std::string controlSequence(int16_t n) {
-  if (n >= 0) return {kCursorToColumn, static_cast<char>(n & 0xFF)};
+  if (n >= 0) return {control::kCursorToColumn, static_cast<char>(n & 0xFF)};
   switch (n) {
-    case -1: return {kClearWindow};
-    case -2: return {kHome};
-    case -3: return {kClearToEndOfLine};
+    case -1: return {control::kClearWindow};
+    case -2: return {control::kHome};
+    case -3: return {control::kClearToEndOfLine};
     default: break;
   }
-  if (n <= -4 && n >= -11) return {kSetAttribute, static_cast<char>(kAttributes[-n - 4])};
-  if (n <= -20 && n >= -25) return {kSetAttribute, static_cast<char>(-n - 19)};  // 0x01..0x06
+  if (n <= -4 && n >= -11) return {control::kSetAttribute, static_cast<char>(kAttributes[-n - 4])};
+  if (n <= -20 && n >= -25)
+    return {control::kSetAttribute, static_cast<char>(-n - 19)};  // 0x01..0x06
   return {};
 }
 
@@ -49,8 +43,8 @@ void opScreenControl(Kernel& k) {
 void opCursorControl(Kernel& k) {
   uint16_t row = 0, column = 0;
   if (!popCount(k, row) || !popCount(k, column)) return;
-  pushText(k,
-           std::string{kCursorTo, static_cast<char>(column & 0xFF), static_cast<char>(row & 0xFF)});
+  pushText(k, std::string{control::kCursorTo, static_cast<char>(column & 0xFF),
+                          static_cast<char>(row & 0xFF)});
 }
 
 }  // namespace qv

@@ -69,8 +69,10 @@ uint32_t ExpandedMemory::writeBack(unsigned physical) {
   auto it = handles_.find(m.handle);
   if (it == handles_.end()) return n;
   Page& page = it->second.pages[m.logical];
-  if (n > 0 && !page.bytes) page.bytes.reset(new uint8_t[kPageSize]);
-  if (n > 0) std::memcpy(page.bytes.get(), frame, n);
+  if (n > 0) {
+    if (!page.bytes) page.bytes.reset(new uint8_t[kPageSize]);
+    std::memcpy(page.bytes.get(), frame, n);
+  }
   page.used = n;
   return n;
 }
