@@ -2,36 +2,39 @@
 // a terminal) through its pop-up interface, and prints the program's result.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "host/leading_options.h"
 #include "host/terminal/api_socket.h"
 
+namespace {
+
+const char* kUsage =
+    "usage: qvcall [--queued] TEXT...\n"
+    "Calls the BASIC program of the resident Quorvale kernel with TEXT and prints\n"
+    "its result. Exit status: 0 when the program answered, 1 when the kernel could\n"
+    "not serve the call, 2 when no kernel is resident or on bad usage.\n"
+    "--queued  queue the call for the kernel's next chance instead of waiting\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  bool queued = false;
-  std::string text;
-  bool any = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (!any && (a == "--help" || a == "-h")) {
-      std::puts(
-          "usage: qvcall [--queued] TEXT...\n"
-          "Calls the BASIC program of the resident Quorvale kernel with TEXT and prints\n"
-          "its result. Exit status: 0 when the program answered, 1 when the kernel could\n"
-          "not serve the call, 2 when no kernel is resident or on bad usage.\n"
-          "--queued  queue the call for the kernel's next chance instead of waiting");
-      return 0;
-    }
-    if (!any && a == "--queued") {
-      queued = true;
-      continue;
-    }
-    if (!any && a == "--") {
-      any = true;
-      continue;
-    }
-    if (any || !text.empty()) text += ' ';
-    text += a;
-    any = true;
+  bool queued = false, help = false;
+  qv::LeadingOptions app;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--queued", queued);
+  std::vector<std::string> words;
+  std::string error = app.parseLeading({argv + 1, argv + argc}, words);
+  if (!error.empty()) {
+    std::fprintf(stderr, "qvcall: %s\n%s", error.c_str(), kUsage);
+    return 2;
   }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) text += (i ? " " : "") + words[i];
   if (text.size() > qv::kApiMaxText) {
     std::fprintf(stderr, "qvcall: the text is longer than %zu bytes\n", qv::kApiMaxText);
     return 2;

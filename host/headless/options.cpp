@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/leading_options.h"
+
 namespace qv {
 
 std::string CommandLine::tail() const {
@@ -13,74 +15,41 @@ std::string CommandLine::tail() const {
 CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   CommandLineResult res;
   CommandLine& cl = res.line;
-  size_t i = 0;
-  // An option's value: the rest after '=' or the next argument.
-  auto value = [&](const std::string& arg, const std::string& name, std::string& out) {
-    if (arg.size() > name.size() && arg[name.size()] == '=') {
-      out = arg.substr(name.size() + 1);
-      return true;
-    }
-    if (i + 1 >= args.size()) {
-      res.error = "option " + name + " needs a value";
-      return false;
-    }
-    out = args[++i];
-    return true;
-  };
-  auto is = [](const std::string& arg, const std::string& name) {
-    return arg == name || (arg.rfind(name + "=", 0) == 0);
-  };
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string v;
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') break;
-    if (arg == "--help" || arg == "-h") {
-      cl.help = true;
-    } else if (arg == "--headless") {
-      cl.headless = true;
-    } else if (arg == "--no-ems") {
-      cl.noEms = true;
-    } else if (arg == "--mono") {
-      cl.mono = true;
-    } else if (is(arg, "--keys")) {
-      if (!value(arg, "--keys", v)) return res;
-      cl.keys.push_back({false, v});
-    } else if (is(arg, "--keys-file")) {
-      if (!value(arg, "--keys-file", v)) return res;
-      cl.keys.push_back({true, v});
-    } else if (is(arg, "--drive")) {
-      if (!value(arg, "--drive", v)) return res;
-      if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
-        res.error = "bad --drive '" + v + "': expected L=DIR";
-        return res;
-      }
-      cl.drives.push_back(v);
-    } else if (is(arg, "--screen")) {
-      if (!value(arg, "--screen", cl.screenFile)) return res;
-    } else if (is(arg, "--dump")) {
-      if (!value(arg, "--dump", cl.dumpFile)) return res;
-    } else if (is(arg, "--dump-cells")) {
-      if (!value(arg, "--dump-cells", cl.dumpCellsFile)) return res;
-    } else if (is(arg, "--printer")) {
-      if (!value(arg, "--printer", cl.printerFile)) return res;
-    } else if (is(arg, "--tones")) {
-      if (!value(arg, "--tones", cl.tonesFile)) return res;
-    } else if (is(arg, "--blink")) {
-      cl.blink = true;
-    } else if (is(arg, "--com1")) {
-      if (!value(arg, "--com1", cl.com1)) return res;
-    } else if (is(arg, "--exec")) {
-      if (!value(arg, "--exec", cl.exec)) return res;
-    } else {
-      res.error = "unknown option " + arg;
+  LeadingOptions app;
+  app.add_flag("-h,--help", cl.help);
+  app.add_flag("--headless", cl.headless);
+  app.add_flag("--no-ems", cl.noEms);
+  app.add_flag("--mono", cl.mono);
+  app.add_flag("--blink", cl.blink);
+  // The key sources keep the order in which they were given.
+  app.add_option_function<std::string>("--keys",
+                                       [&](const std::string& v) {
+                                         cl.keys.push_back({false, v});
+                                       })
+      ->trigger_on_parse();
+  app.add_option_function<std::string>("--keys-file",
+                                       [&](const std::string& v) {
+                                         cl.keys.push_back({true, v});
+                                       })
+      ->trigger_on_parse();
+  app.add_option_function<std::string>("--drive",
+                                       [&](const std::string& v) { cl.drives.push_back(v); })
+      ->trigger_on_parse();
+  app.add_option("--screen", cl.screenFile);
+  app.add_option("--dump", cl.dumpFile);
+  app.add_option("--dump-cells", cl.dumpCellsFile);
+  app.add_option("--printer", cl.printerFile);
+  app.add_option("--tones", cl.tonesFile);
+  app.add_option("--com1", cl.com1);
+  app.add_option("--exec", cl.exec);
+  res.error = app.parseLeading(args, cl.program);
+  if (!res.error.empty()) return res;
+  for (const std::string& v : cl.drives) {
+    if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
+      res.error = "bad --drive '" + v + "': expected L=DIR";
       return res;
     }
   }
-  for (; i < args.size(); ++i) cl.program.push_back(args[i]);
   return res;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/lib/tool_arguments.h"
 
+#include <CLI/CLI.hpp>
+
 namespace qv {
 
 std::optional<ToolArguments> parseToolArguments(int argc, char** argv, const char* name,
@@ -11,23 +13,27 @@ std::optional<ToolArguments> parseToolArguments(int argc, char** argv, const cha
     exit = 2;
     return std::nullopt;
   };
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      exit = 0;
-      return std::nullopt;
-    }
-    if (arg == "-o") {
-      if (i + 1 >= argc) return refuse("-o needs a file name");
-      a.output = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      return refuse("unknown option " + arg);
-    } else if (a.input.empty()) {
-      a.input = arg;
-    } else {
-      return refuse("more than one input given");
-    }
+  CLI::App app;
+  app.set_help_flag();
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.add_option("-o", a.output)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("input", a.input);
+  // Words beyond the one input are refused below, with the reason.
+  app.allow_extras();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return refuse(e.what());
+  }
+  if (help) {
+    std::fputs(usage, stdout);
+    exit = 0;
+    return std::nullopt;
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (extra.size() > 1 && extra[0] == '-') return refuse("unknown option " + extra);
+    return refuse("more than one input given");
   }
   if (a.input.empty()) return refuse("");
   return a;

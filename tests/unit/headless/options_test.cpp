@@ -28,11 +28,30 @@ TEST(CommandLineOptions, OptionsThenTheCommandTail) {
   EXPECT_FALSE(r.line.mono);
   EXPECT_EQ(parseCommandLine({"--headless"}).line.tail(), "");
   EXPECT_EQ(parseCommandLine({"--exec", "bash -i"}).line.exec, "bash -i");
+  EXPECT_TRUE(parseCommandLine({"-h"}).line.help);
+}
+
+TEST(CommandLineOptions, RepeatedOptionsKeepTheirOrder) {
+  CommandLineResult r =
+      parseCommandLine({"--keys-file", "a", "--keys", "b", "--keys-file=c", "--drive=C=/x",
+                        "--drive", "D=/y", "--dump", "1", "--dump", "2", "--", "--", "-5"});
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.line.keys.size(), 3u);
+  EXPECT_TRUE(r.line.keys[0].isFile && !r.line.keys[1].isFile && r.line.keys[2].isFile);
+  EXPECT_EQ(r.line.keys[0].value + r.line.keys[1].value + r.line.keys[2].value, "abc");
+  EXPECT_EQ(r.line.drives, (std::vector<std::string>{"C=/x", "D=/y"}));
+  EXPECT_EQ(r.line.dumpFile, "2");
+  EXPECT_EQ(r.line.tail(), " -- -5") << "only the first -- ends the options";
 }
 
 TEST(CommandLineOptions, BadUsageIsExplained) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"--keys"}, {"--drive", "C"}, {"--drive", "1=/tmp"}, {"--dump"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"--mono", "--bogus", "calc"},
+                                             {"--keys"},
+                                             {"--drive", "C"},
+                                             {"--drive", "1=/tmp"},
+                                             {"--dump"}}) {
     EXPECT_NE(parseCommandLine(args).error, "") << args[0];
   }
 }
