@@ -2,11 +2,11 @@
 // destination reference, then the right operand. The arithmetic operator pops
 // both, reading the left operand from the destination, and the result is stored
 // back into the variable or element it was read from, as assign stores a number.
+#include "kernel/core/arithmetic.h"
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/operators.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

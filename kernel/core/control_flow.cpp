@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
+#include "kernel/core/real_arithmetic.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/real_arithmetic.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

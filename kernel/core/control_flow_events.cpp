@@ -3,8 +3,8 @@
 // pending bytes and counts the timer down.
 #include "kernel/core/control_flow.h"
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 // CHAIN and the keeping CHAIN.
 #include "kernel/core/control_flow.h"
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

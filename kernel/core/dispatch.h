@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/opcode_info.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "kernel/core/errors.h"
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // ON ERROR GOTO, ON ERROR OFF, RESUME and RESUME to.
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

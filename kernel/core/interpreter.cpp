@@ -4,12 +4,9 @@
 #include <cstring>
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/random.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/dos_services.h"
-#include "kernel/screen/text_output.h"
 
 namespace qv {
 
@@ -100,39 +97,16 @@ void runBody(Kernel& k, std::span<const uint8_t> body, uint8_t commonCount) {
   runEntry(k);
 }
 
-void runReset(Kernel& k) {
-  resetErrorTrap(k);
-  k.stack.clear();
-  resetControl(k);
-  resetDosServices(k);
+void runResetInterpreter(Kernel& k) {
   k.interp.breakEnabled = 1;
   k.interp.hotKeyLock = 0;
-  k.resident.activationReason = 0;
-  k.screen.printer.column = 0;
-  k.screen.printer.width = 80;
-  k.screen.editor.insertMode = 0;
-  if (!k.program.keepMode) setCursorShape(k, 6, 7);
-  seedRandomForRun(k);
 }
 
-void fullReset(Kernel& k) {
-  k.program.endOffset = 0;
-  runReset(k);
+void fullResetInterpreter(Kernel& k) {
   k.interp.running = false;
   k.interp.currentLine = 0;
   k.interp.locationNumber = 0;
   k.interp.printerOutput = 0;
-  k.screen.printer.port = 0;
-  k.screen.lastExitExtended = 0;
-  k.screen.lastExitCode = 0;
-  k.resident.triggerExtended = 0;
-  k.resident.triggerCode = 0;
-  if (!k.program.keepMode) {
-    wipeVariables(k);
-  } else {
-    for (int n = k.program.commonCount; n < kFirstTemporary; ++n)
-      deleteVariable(k, static_cast<uint8_t>(n));
-  }
 }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 // The interpreter: its state, the run entry with the fetch/dispatch loop and the
-// statement-boundary work, and the two levels of reset.
+// statement-boundary work, and its parts of the two levels of reset.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +49,11 @@ void runBody(Kernel& k, std::span<const uint8_t> body, uint8_t commonCount = 0);
 // until neither is pending; also for waits inside a statement (a tone).
 void honourRequests(Kernel& k);
 
-void runReset(Kernel& k);
-void fullReset(Kernel& k);
+// The interpreter's part of the run reset (kernel/kernel.h): Ctrl-Break
+// enabled, the hot key unlocked.
+void runResetInterpreter(Kernel& k);
+// Its part of the full reset: stopped, no line or location, no printer echo.
+void fullResetInterpreter(Kernel& k);
 
 // The in-line operand fetches (fetchByte, fetchWord, fetchReal) are in
 // kernel.h, inline for the dispatch loop and the handlers.

@@ -2,6 +2,7 @@
 // code run on the virtual PC with AX, BX, CX and DX passed in and written back.
 #include <array>
 
+#include "kernel/core/data_segment.h"
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
 #include "kernel/core/machine_code.h"
@@ -9,7 +10,6 @@
 #include "kernel/core/variable_statements.h"
 #include "kernel/core/variables.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/startup.h"
 
 namespace qv {
 

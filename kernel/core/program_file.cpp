@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "kernel/core/kernel.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/number_text.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

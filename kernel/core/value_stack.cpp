@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "kernel/core/kernel.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/number_text.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

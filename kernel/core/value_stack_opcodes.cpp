@@ -4,8 +4,8 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

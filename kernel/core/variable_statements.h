@@ -3,7 +3,7 @@
 // handlers are declared in dispatch.h.
 #pragma once
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

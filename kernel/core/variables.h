@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

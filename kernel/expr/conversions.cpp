@@ -5,9 +5,9 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
-#include "kernel/expr/number_text.h"
+#include "kernel/core/number_text.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/platform/registers.h"
 

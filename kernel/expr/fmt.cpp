@@ -18,10 +18,10 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
-#include "kernel/expr/number_text.h"
+#include "kernel/core/number_text.h"
 #include "kernel/expr/numeric_functions.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

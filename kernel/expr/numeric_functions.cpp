@@ -7,10 +7,10 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
+#include "kernel/core/real_arithmetic.h"
 #include "kernel/expr/operators.h"
-#include "kernel/expr/real_arithmetic.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

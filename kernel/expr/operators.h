@@ -1,27 +1,13 @@
-// The arithmetic, comparison and logical operators, shared by their opcodes and
-// by the compound assignments.
+// The arithmetic operators beyond what core calls (kernel/core/arithmetic.h):
+// shared by their opcodes and the numeric functions.
 #pragma once
 
-#include <cstdint>
+#include "kernel/core/arithmetic.h"
 
 namespace qv {
 
 struct Kernel;
 
-enum class Arithmetic : uint8_t { Add, Subtract, Multiply, Divide, Power };
-
-// A number as an operator produces it: an integer while it fits 16 bits,
-// otherwise a real.
-struct NumericValue {
-  bool isInteger = true;
-  int16_t integer = 0;
-  double real = 0.0;
-};
-
-// Pops the right operand, then the left one, in numeric context, and computes
-// left `op` right. Afterwards B still describes the left operand (its variable
-// and index when it came from a reference). Error 7 for a string operand.
-bool arithmetic(Kernel& k, Arithmetic op, NumericValue& result);
 // left `op` right on two numbers already popped, with the same result kinds
 // and errors.
 bool arithmeticOn(Kernel& k, Arithmetic op, const NumericValue& left, const NumericValue& right,

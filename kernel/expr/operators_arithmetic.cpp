@@ -4,9 +4,9 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
+#include "kernel/core/real_arithmetic.h"
 #include "kernel/expr/operators.h"
-#include "kernel/expr/real_arithmetic.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

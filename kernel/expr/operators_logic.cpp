@@ -1,6 +1,6 @@
 // Comparisons and the logical operators. Both yield the integers 1 and 0.
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 #include "kernel/expr/random.h"
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/expr/date_time.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

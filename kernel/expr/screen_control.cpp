@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/kernel.h"
 #include "kernel/screen/control_codes.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #include "kernel/expr/string_arguments.h"
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

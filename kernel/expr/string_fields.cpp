@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/expr/string_arguments.h"
 #include "kernel/expr/string_search.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -8,8 +8,8 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
 #include "kernel/expr/string_arguments.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

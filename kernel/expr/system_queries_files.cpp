@@ -4,11 +4,11 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/value_stack.h"
+#include "kernel/dos/dos_services.h"
 #include "kernel/expr/date_time.h"
-#include "kernel/expr/number_text.h"
 #include "kernel/expr/string_arguments.h"
-#include "kernel/resident/dos_services.h"
 
 namespace qv {
 

@@ -5,6 +5,7 @@
 // disk holds. The host implements it over its own directories (host/drives).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,22 @@ inline constexpr uint8_t kAttrSystem = 0x04;
 inline constexpr uint8_t kAttrVolume = 0x08;
 inline constexpr uint8_t kAttrDirectory = 0x10;
 inline constexpr uint8_t kAttrArchive = 0x20;
+
+// The disk transfer area of a directory search: the search's own fields for
+// find-next, then the entry found.
+namespace dta {
+inline constexpr uint16_t kDrive = 0x00;  // 1 = A
+inline constexpr uint16_t kPattern = 0x01;
+inline constexpr uint16_t kSearchAttribute = 0x0C;
+inline constexpr uint16_t kNextIndex = 0x0D;
+inline constexpr uint16_t kDirectory = 0x0F;
+inline constexpr uint16_t kAttribute = 0x15;
+inline constexpr uint16_t kTime = 0x16;
+inline constexpr uint16_t kDate = 0x18;
+inline constexpr uint16_t kSize = 0x1A;
+inline constexpr uint16_t kName = 0x1E;
+inline constexpr size_t kNameLength = 13;  // "NAME.EXT" and its zero
+}  // namespace dta
 
 }  // namespace dos
 

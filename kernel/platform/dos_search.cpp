@@ -20,18 +20,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint16_t kDtaDrive = 0x00;
-constexpr uint16_t kDtaPattern = 0x01;
-constexpr uint16_t kDtaSearchAttribute = 0x0C;
-constexpr uint16_t kDtaNextIndex = 0x0D;
-constexpr uint16_t kDtaDirectory = 0x0F;
-constexpr uint16_t kDtaAttribute = 0x15;
-constexpr uint16_t kDtaTime = 0x16;
-constexpr uint16_t kDtaDate = 0x18;
-constexpr uint16_t kDtaSize = 0x1A;
-constexpr uint16_t kDtaName = 0x1E;
-constexpr size_t kDtaNameLength = 13;
-
 struct Search {
   uint8_t drive = 0;
   DosPattern pattern{};
@@ -90,22 +78,22 @@ DosStatus entriesOf(DosFileCallEnv& env, const DosPath& dir, std::vector<DosDirE
 }
 
 void writeSearch(DosFileCallEnv& env, const Search& search) {
-  env.memory.write8(dtaAt(env, kDtaDrive), search.drive + 1);
-  env.memory.copyIn(dtaAt(env, kDtaPattern), search.pattern.data(), search.pattern.size());
-  env.memory.write8(dtaAt(env, kDtaSearchAttribute), search.attribute);
-  env.memory.write16(dtaAt(env, kDtaNextIndex), search.next);
-  env.memory.write32(dtaAt(env, kDtaDirectory), search.directory);
-  env.memory.write16(dtaAt(env, kDtaDirectory + 4), 0);
+  env.memory.write8(dtaAt(env, dos::dta::kDrive), search.drive + 1);
+  env.memory.copyIn(dtaAt(env, dos::dta::kPattern), search.pattern.data(), search.pattern.size());
+  env.memory.write8(dtaAt(env, dos::dta::kSearchAttribute), search.attribute);
+  env.memory.write16(dtaAt(env, dos::dta::kNextIndex), search.next);
+  env.memory.write32(dtaAt(env, dos::dta::kDirectory), search.directory);
+  env.memory.write16(dtaAt(env, dos::dta::kDirectory + 4), 0);
 }
 
 void writeEntry(DosFileCallEnv& env, const DosDirEntry& entry) {
-  env.memory.write8(dtaAt(env, kDtaAttribute), entry.attributes);
-  env.memory.write16(dtaAt(env, kDtaTime), entry.time);
-  env.memory.write16(dtaAt(env, kDtaDate), entry.date);
-  env.memory.write32(dtaAt(env, kDtaSize), entry.size);
-  env.memory.fill(dtaAt(env, kDtaName), 0, kDtaNameLength);
-  env.memory.copyIn(dtaAt(env, kDtaName), entry.name.data(),
-                    std::min(entry.name.size(), kDtaNameLength - 1));
+  env.memory.write8(dtaAt(env, dos::dta::kAttribute), entry.attributes);
+  env.memory.write16(dtaAt(env, dos::dta::kTime), entry.time);
+  env.memory.write16(dtaAt(env, dos::dta::kDate), entry.date);
+  env.memory.write32(dtaAt(env, dos::dta::kSize), entry.size);
+  env.memory.fill(dtaAt(env, dos::dta::kName), 0, dos::dta::kNameLength);
+  env.memory.copyIn(dtaAt(env, dos::dta::kName), entry.name.data(),
+                    std::min(entry.name.size(), dos::dta::kNameLength - 1));
 }
 
 // Looks for the next match from search.next on; fills the DTA when found.
@@ -169,8 +157,8 @@ void dosFindFirst(DosFileCallEnv& env, Registers& r) {
 // 0x4F: the next entry of the search in the DTA.
 void dosFindNext(DosFileCallEnv& env, Registers& r) {
   Search search;
-  uint8_t drive = env.memory.read8(dtaAt(env, kDtaDrive));
-  search.directory = env.memory.read32(dtaAt(env, kDtaDirectory));
+  uint8_t drive = env.memory.read8(dtaAt(env, dos::dta::kDrive));
+  search.directory = env.memory.read32(dtaAt(env, dos::dta::kDirectory));
   if (drive == 0 || drive > kDosDriveCount ||
       search.directory >= env.state.searchDirectories.size() ||
       env.state.searchDirectories[search.directory].drive != drive - 1) {
@@ -178,9 +166,9 @@ void dosFindNext(DosFileCallEnv& env, Registers& r) {
     return;
   }
   search.drive = static_cast<uint8_t>(drive - 1);
-  env.memory.copyOut(dtaAt(env, kDtaPattern), search.pattern.data(), search.pattern.size());
-  search.attribute = env.memory.read8(dtaAt(env, kDtaSearchAttribute));
-  search.next = env.memory.read16(dtaAt(env, kDtaNextIndex));
+  env.memory.copyOut(dtaAt(env, dos::dta::kPattern), search.pattern.data(), search.pattern.size());
+  search.attribute = env.memory.read8(dtaAt(env, dos::dta::kSearchAttribute));
+  search.next = env.memory.read16(dtaAt(env, dos::dta::kNextIndex));
   continueSearch(env, r, search, false);
 }
 

@@ -1,13 +1,13 @@
 // The two coroutine switches: activate (foreground -> kernel) and deactivate
 // (kernel -> foreground), canPopUp, and unloadKernel.
-#include "kernel/core/kernel.h"
+#include "kernel/dos/expanded_memory.h"
+#include "kernel/dos/interrupt_calls.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/expanded_memory.h"
 #include "kernel/resident/popup_api.h"
 #include "kernel/resident/residency.h"
 #include "kernel/resident/residency_internal.h"
-#include "kernel/resident/resident_calls.h"
 #include "kernel/resident/startup.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/windows.h"
@@ -196,6 +196,15 @@ void unloadKernel(Kernel& k, uint8_t code) {
   releaseExpandedMemory(k);
   if (rs.installed) removeHandlers(k);
   terminateKernel(k, code);
+}
+
+void runResetResident(Kernel& k) {
+  k.resident.activationReason = 0;
+}
+
+void fullResetResident(Kernel& k) {
+  k.resident.triggerExtended = 0;
+  k.resident.triggerCode = 0;
 }
 
 }  // namespace qv

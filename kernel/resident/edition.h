@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kernel/core/config.h"
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

@@ -4,14 +4,14 @@
 // The virtual PC delivers interrupts only at safe points, so the sections
 // that run "with interrupts disabled" need no more than the order of their
 // flag operations.
-#include "kernel/core/kernel.h"
+#include "kernel/dos/expanded_memory.h"
+#include "kernel/dos/interrupt_calls.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/expanded_memory.h"
 #include "kernel/resident/popup_api.h"
 #include "kernel/resident/residency.h"
 #include "kernel/resident/residency_internal.h"
-#include "kernel/resident/resident_calls.h"
 #include "kernel/resident/startup.h"
 
 namespace qv {
@@ -47,21 +47,6 @@ void goResident(Kernel& k) {
 }
 
 }  // namespace
-
-FarPtr getVector(Kernel& k, uint8_t n) {
-  Registers r;
-  r.ax = static_cast<uint16_t>(0x3500 | n);
-  callDos(k, r);
-  return {r.es, r.bx};
-}
-
-void setVector(Kernel& k, uint8_t n, FarPtr at) {
-  Registers r;
-  r.ax = static_cast<uint16_t>(0x2500 | n);
-  r.ds = at.segment;
-  r.dx = at.offset;
-  callDos(k, r);
-}
 
 FarPtr kernelEntry(const Kernel& k, uint16_t offset) {
   return {k.resident.codeSegment, offset};

@@ -1,6 +1,6 @@
 // The keyboard services hook (interrupt 0x16): fed keys first, then the real
 // keyboard with the trapped-key test. The kernel's own key reads bypass it.
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/resident/key_feed.h"
 #include "kernel/resident/residency.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/resident/residency.h"
 

@@ -40,4 +40,9 @@ void idleHandler(Kernel& k, Registers& r);
 // waiting in the BIOS buffer (0 for none).
 bool isHotKey(const Kernel& k, uint8_t portCode, uint16_t waitingKey, uint8_t shiftFlags);
 
+// The resident part's share of the run reset (kernel/kernel.h): no activation
+// reason; and of the full reset: no trigger key.
+void runResetResident(Kernel& k);
+void fullResetResident(Kernel& k);
+
 }  // namespace qv

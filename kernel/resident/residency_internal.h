@@ -10,9 +10,6 @@ namespace qv {
 
 struct Kernel;
 
-// DOS 0x35 and 0x25.
-FarPtr getVector(Kernel& k, uint8_t n);
-void setVector(Kernel& k, uint8_t n, FarPtr at);
 // The address of one of the kernel's handler entries.
 FarPtr kernelEntry(const Kernel& k, uint16_t offset);
 void removeHandlers(Kernel& k);

@@ -1,8 +1,8 @@
 // Statements and query functions of the resident machinery.
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/memory.h"
 #include "kernel/resident/residency.h"
 

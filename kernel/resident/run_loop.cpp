@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/resident/residency.h"
 #include "kernel/screen/line_editor.h"
 #include "kernel/screen/text_output.h"

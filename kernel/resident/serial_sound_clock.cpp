@@ -8,8 +8,8 @@
 #include "kernel/core/interpreter.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
+#include "kernel/dos/dos_services.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/dos_services.h"
 
 namespace qv {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "kernel/core/interpreter.h"
+#include "kernel/dos/expanded_memory.h"
+#include "kernel/dos/interrupt_calls.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/dos.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/expanded_memory.h"
 #include "kernel/resident/residency.h"
 #include "kernel/resident/residency_internal.h"
-#include "kernel/resident/resident_calls.h"
 #include "kernel/resident/run_loop.h"
 #include "kernel/screen/text_output.h"
 #include "kernel/screen/windows.h"

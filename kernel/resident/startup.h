@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "kernel/core/config.h"
-#include "kernel/core/kernel.h"
+#include "kernel/core/data_segment.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 
@@ -22,17 +23,6 @@ int kernelMain(Machine& m, std::string_view tail, Edition edition, const KernelC
 // The same, handing the kernel object to `created` first (tests look inside).
 int kernelMain(Machine& m, std::string_view tail, Edition edition, const KernelConfig& config,
                const std::function<void(const std::shared_ptr<Kernel>&)>& created);
-
-// Data segment layout of the kernel (offsets).
-namespace dseg {
-inline constexpr uint16_t kHeapLimit = 0x0000;  // last byte the DOS block covers
-inline constexpr uint16_t kHeapBreak = 0x0002;  // first free byte of the heap
-inline constexpr uint16_t kPsp = 0x0004;
-inline constexpr uint16_t kDosVersion = 0x0006;  // major in the low byte
-inline constexpr uint16_t kZeroData = 0x0008;    // zero-filled data from here
-inline constexpr uint16_t kStackSize = 2048;
-inline constexpr uint16_t kStackTop = 0x0E00;  // end of the kernel's stack: the heap starts here
-}  // namespace dseg
 
 // Paragraphs from the PSP to the code and data segments of the kernel.
 inline constexpr uint16_t kCodeParagraphs = 0x10;

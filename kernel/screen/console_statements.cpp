@@ -7,10 +7,10 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/number_text.h"
+#include "kernel/kernel.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/line_editor.h"
 #include "kernel/screen/printer.h"

@@ -1,9 +1,9 @@
 #include "kernel/screen/display.h"
 
-#include "kernel/core/kernel.h"
+#include "kernel/dos/expanded_memory.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/expanded_memory.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "kernel/screen/keyboard.h"
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 
 namespace qv {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
+#include "kernel/kernel.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/keyboard.h"
 #include "kernel/screen/text_output.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 
 namespace qv {

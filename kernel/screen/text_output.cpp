@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/screen/control_codes.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/windows.h"

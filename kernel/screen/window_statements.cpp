@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/text_output.h"
 #include "kernel/screen/windows.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
 #include "kernel/screen/display.h"

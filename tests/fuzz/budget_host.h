@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 
 namespace qv::fuzz {

@@ -12,7 +12,7 @@
 
 #include "host/drives/host_drives.h"
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/dos.h"
 #include "kernel/screen/windows.h"
 #include "tests/fuzz/budget_host.h"

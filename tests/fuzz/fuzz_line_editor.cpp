@@ -9,8 +9,8 @@
 #include <string>
 
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/screen/windows.h"
 #include "tools/lib/assembler.h"

@@ -14,8 +14,8 @@
 
 #include "host/drives/host_drives.h"
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/dos.h"
 #include "tests/fuzz/budget_host.h"
 #include "tools/lib/assembler.h"

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
+#include "kernel/platform/dos_fs.h"
 #include "tools/lib/assembler.h"
 
 namespace qv::test {
@@ -42,7 +43,7 @@ class FakeDos : public DosFiles {
     std::string upper = name;  // DOS names are case-insensitive
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto it = files.find(upper);
-    if (it == files.end()) return kDosFileNotFound;
+    if (it == files.end()) return dos::kFileNotFound;
     current_ = &it->second;
     position_ = 0;
     handle = 5;

@@ -87,7 +87,7 @@ TEST_P(ProgramFileTest, BodyUpToTheProgramAreaSize) {
 TEST_P(ProgramFileTest, DosFailuresSetTheErrorWord) {
   prompt("r MISSING");
   EXPECT_EQ(k.errorCode, err::kFileNotFound);
-  EXPECT_EQ(k.dos.errorWord, kDosFileNotFound);
+  EXPECT_EQ(k.dos.errorWord, dos::kFileNotFound);
 
   dos.files["P.$QV"] = header();
   dos.failRead = 5;

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 
 namespace qv::test {
 

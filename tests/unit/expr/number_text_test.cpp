@@ -1,11 +1,11 @@
-#include "kernel/expr/number_text.h"
+#include "kernel/core/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 namespace {

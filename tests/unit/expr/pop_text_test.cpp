@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "kernel/expr/number_text.h"
+#include "kernel/core/number_text.h"
 #include "tests/unit/expr/expr_fixture.h"
 
 namespace qv::test {

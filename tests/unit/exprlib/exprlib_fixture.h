@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kernel/core/dispatch.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/opcode_info.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "tests/unit/core/core_fixture.h"
 #include "tests/unit/expr/expr_fixture.h"
 

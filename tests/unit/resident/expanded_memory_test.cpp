@@ -1,10 +1,10 @@
 // The program and screen areas in expanded memory: detection, allocation by
 // pages, the shared page frame, the saved map, the fallback to DOS memory.
-#include "kernel/resident/expanded_memory.h"
+#include "kernel/dos/expanded_memory.h"
 
 #include <gtest/gtest.h>
 
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/ems.h"
 #include "kernel/platform/machine.h"
 #include "kernel/resident/residency.h"

@@ -14,11 +14,11 @@
 
 #include "host/drives/host_drives.h"
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/dos/dos_services.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/dos.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/dos_services.h"
 #include "tests/unit/core/core_fixture.h"
 
 namespace qv::test {

@@ -29,11 +29,6 @@ inline constexpr uint16_t kCopyBufferMin = 300;
 inline constexpr int32_t kPositionCurrent = -2;
 inline constexpr int32_t kPositionEnd = -1;  // writes only
 
-// Scratch of the data segment through which names and small buffers reach DOS
-// (shared with the kernel's other transient DOS texts; nothing stays there).
-inline constexpr uint16_t kDosNameScratch = 0x0100;    // 306 bytes: the first name
-inline constexpr uint16_t kDosSecondScratch = 0x0240;  // 141 bytes: the second name
-
 // The fields of the entry the directory search returned last; all bits one
 // when there is none.
 struct DirectoryEntryFields {

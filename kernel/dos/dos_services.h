@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/resident/dos_services_state.h"
+#include "kernel/dos/dos_services_state.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 // The directory, file and disk statements: CHDIR, MKDIR, RMDIR, DELETE,
 // SETATTR, FINDFIRST, DRIVE and VERIFY. DOS failures only set the error word.
 #include "kernel/core/dispatch.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/value_stack.h"
-#include "kernel/expr/number_text.h"
-#include "kernel/resident/dos_services.h"
+#include "kernel/dos/dos_services.h"
 
 namespace qv {
 

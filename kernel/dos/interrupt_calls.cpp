@@ -1,6 +1,8 @@
-#include "kernel/resident/resident_calls.h"
+#include "kernel/dos/interrupt_calls.h"
 
-#include "kernel/core/kernel.h"
+#include "kernel/core/data_segment.h"
+#include "kernel/core/variables_state.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 
 namespace qv {
@@ -9,11 +11,26 @@ void callDos(Kernel& k, Registers& r) {
   k.machine->interrupt(0x21, r);
 }
 
-// Function 0x09 reads from DS:DX up to the "$"; the text goes to a scratch
-// place in the kernel's data segment.
+FarPtr getVector(Kernel& k, uint8_t n) {
+  Registers r;
+  r.ax = static_cast<uint16_t>(0x3500 | n);
+  callDos(k, r);
+  return {r.es, r.bx};
+}
+
+void setVector(Kernel& k, uint8_t n, FarPtr at) {
+  Registers r;
+  r.ax = static_cast<uint16_t>(0x2500 | n);
+  r.ds = at.segment;
+  r.dx = at.offset;
+  callDos(k, r);
+}
+
+// Function 0x09 reads from DS:DX up to the "$"; the text goes to the scratch
+// of the kernel's data segment, in pieces that end before the slot table.
 void printDollar(Kernel& k, std::string_view text) {
-  constexpr uint16_t kScratch = 0x0100;
-  constexpr size_t kRoom = 0x0290;  // up to the slot table
+  using dseg::kScratch;
+  constexpr size_t kRoom = kSlotTableOffset - kScratch;
   while (!text.empty()) {
     std::string_view piece = text.substr(0, kRoom - 1);
     text.remove_prefix(piece.size());

@@ -1,8 +1,9 @@
-#include "kernel/resident/dos_call.h"
+#include "kernel/core/dos_call.h"
 
-#include "kernel/core/kernel.h"
+#include "kernel/dos/dos_services.h"
+#include "kernel/kernel.h"
+#include "kernel/platform/dos_fs.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/dos_services.h"
 
 namespace qv {
 
@@ -32,7 +33,7 @@ uint16_t callDos(Kernel& k, Registers& r) {
 
 uint16_t dosOpenRead(Kernel& k, const std::string& name, uint16_t& handle) {
   if (k.dos.files) return k.dos.files->openRead(name, handle);
-  if (!k.machine || name.size() >= kNameBufferSize) return kDosFileNotFound;
+  if (!k.machine || name.size() >= kNameBufferSize) return dos::kFileNotFound;
   const uint32_t buffer = nameBuffer(k);
   k.mem.copyIn(buffer, name.data(), name.size());
   k.mem.write8(static_cast<uint32_t>(buffer + name.size()), 0);

@@ -1,6 +1,8 @@
-// The kernel's door to DOS for the program loader: open for reading, absolute
-// seek, read into virtual memory, close, each with the DOS error code of a
-// failure. Every DOS access of the loader goes through here.
+// The kernel's door to DOS for the program loader and the program statements:
+// open for reading, absolute seek, read into virtual memory, close, each with
+// the DOS error code of a failure, closing the program's files and writing to
+// standard output. Every DOS access of core goes through here; the kernel's
+// DOS client (kernel/dos/dos_call.cpp) implements it.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,6 @@ class DosFiles {
   virtual uint16_t read(uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& got) = 0;
   virtual void close(uint16_t handle) = 0;
 };
-
-inline constexpr uint16_t kDosFileNotFound = 2;
 
 struct DosState {
   // A stand-in for the DOS file functions (tests); without it the loader calls

@@ -1,11 +1,10 @@
-#include "kernel/resident/expanded_memory.h"
+#include "kernel/dos/expanded_memory.h"
 
 #include <cstring>
 
-#include "kernel/core/kernel.h"
+#include "kernel/dos/interrupt_calls.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
-#include "kernel/resident/residency_internal.h"
-#include "kernel/resident/resident_calls.h"
 
 namespace qv {
 

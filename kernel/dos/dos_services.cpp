@@ -1,30 +1,21 @@
-#include "kernel/resident/dos_services.h"
+#include "kernel/dos/dos_services.h"
 
 #include <algorithm>
 
+#include "kernel/core/data_segment.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
-#include "kernel/expr/number_text.h"
+#include "kernel/kernel.h"
+#include "kernel/platform/dos_fs.h"
 #include "kernel/platform/machine.h"
 
 namespace qv {
 
 namespace {
 
-constexpr uint16_t kInvalidFunction = 1;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kNoHandle = 0xFFFF;
-
-// The DTA entry of a successful search.
-constexpr uint16_t kDtaAttribute = 0x15;
-constexpr uint16_t kDtaTime = 0x16;
-constexpr uint16_t kDtaDate = 0x18;
-constexpr uint16_t kDtaSize = 0x1A;
-constexpr uint16_t kDtaName = 0x1E;
-constexpr uint16_t kDtaNameMax = 13;
 
 void putText(Kernel& k, uint16_t offset, std::string_view text) {
   k.mem.copyIn(Memory::linear(k.dataSegment, offset), text.data(), text.size());
@@ -33,11 +24,11 @@ void putText(Kernel& k, uint16_t offset, std::string_view text) {
 
 // Registers with DS:DX at the work buffer's name.
 Registers named(Kernel& k, uint16_t ax) {
-  putText(k, kDosNameScratch, workText(k));
+  putText(k, dseg::kScratch, workText(k));
   Registers r;
   r.ax = ax;
   r.ds = r.es = k.dataSegment;
-  r.dx = kDosNameScratch;
+  r.dx = dseg::kScratch;
   return r;
 }
 
@@ -93,7 +84,7 @@ bool getDateTimeWords(Kernel& k, uint16_t handle, uint16_t& time, uint16_t& date
 
 bool dosCall(Kernel& k, Registers& r) {
   if (!k.machine) {
-    r.ax = kInvalidFunction;
+    r.ax = dos::kInvalidFunction;
     r.setCarry(true);
     return false;
   }
@@ -153,8 +144,8 @@ uint16_t openOrCreate(Kernel& k, uint16_t mode) {
   Registers r = named(k, static_cast<uint16_t>(0x3D00 | access));
   if (dosService(k, r)) return r.ax;
   const uint16_t error = r.ax;
-  if (access == 0 ||
-      (error != kInvalidFunction && error != kFileNotFound && error != kPathNotFound))
+  if (access == 0 || (error != dos::kInvalidFunction && error != dos::kFileNotFound &&
+                      error != dos::kPathNotFound))
     return kNoHandle;
   r = named(k, 0x3C00);
   r.cx = 0;
@@ -219,13 +210,13 @@ bool nextEntry(Kernel& k, std::string& name) {
     if (!dosService(k, r)) return false;
   }
   const uint32_t dta = Memory::linear(currentDta(k));
-  s.lastEntry.attribute = k.mem.read8(dta + kDtaAttribute);
-  s.lastEntry.time = k.mem.read16(dta + kDtaTime);
-  s.lastEntry.date = k.mem.read16(dta + kDtaDate);
-  s.lastEntry.size = k.mem.read32(dta + kDtaSize);
+  s.lastEntry.attribute = k.mem.read8(dta + dos::dta::kAttribute);
+  s.lastEntry.time = k.mem.read16(dta + dos::dta::kTime);
+  s.lastEntry.date = k.mem.read16(dta + dos::dta::kDate);
+  s.lastEntry.size = k.mem.read32(dta + dos::dta::kSize);
   name.clear();
-  for (uint16_t i = 0; i < kDtaNameMax; ++i) {
-    const char c = static_cast<char>(k.mem.read8(dta + kDtaName + i));
+  for (uint16_t i = 0; i < dos::dta::kNameLength; ++i) {
+    const char c = static_cast<char>(k.mem.read8(dta + dos::dta::kName + i));
     if (c == 0) break;
     name.push_back(c);
   }
@@ -308,12 +299,12 @@ std::string getCurrentDirectory(Kernel& k) {
   r.ax = 0x4700;
   r.dx = 0;
   r.ds = k.dataSegment;
-  r.si = kDosNameScratch;
-  k.mem.write8(k.dataSegment, kDosNameScratch, 0);
+  r.si = dseg::kScratch;
+  k.mem.write8(k.dataSegment, dseg::kScratch, 0);
   if (!dosService(k, r)) return {};
   std::string path = "\\";
   for (uint16_t i = 0; i < kPathMax; ++i) {
-    const char c = static_cast<char>(k.mem.read8(k.dataSegment, kDosNameScratch + i));
+    const char c = static_cast<char>(k.mem.read8(k.dataSegment, dseg::kScratch + i));
     if (c == 0) break;
     path.push_back(c);
   }
@@ -386,11 +377,11 @@ bool popTwoNames(Kernel& k) {
 void copyFile(Kernel& k) {
   DosServicesState& s = k.services.dos;
   auto withSource = [&](uint16_t ax) {
-    putText(k, kDosSecondScratch, s.secondName);
+    putText(k, dseg::kSecondScratch, s.secondName);
     Registers r;
     r.ax = ax;
     r.ds = r.es = k.dataSegment;
-    r.dx = kDosSecondScratch;
+    r.dx = dseg::kSecondScratch;
     return r;
   };
   Registers r = withSource(0x3D00);
@@ -398,7 +389,7 @@ void copyFile(Kernel& k) {
   const uint16_t source = r.ax;
 
   r = named(k, 0x4100);
-  if (!dosCall(k, r) && r.ax != kFileNotFound) {
+  if (!dosCall(k, r) && r.ax != dos::kFileNotFound) {
     k.dos.errorWord = r.ax;
     closeQuietly(k, source);
     return;
@@ -418,7 +409,7 @@ void copyFile(Kernel& k) {
   const uint16_t destination = r.ax;
 
   compactHeap(k);
-  uint16_t buffer = kDosNameScratch;
+  uint16_t buffer = dseg::kScratch;
   uint16_t size = kCopyBufferMin;
   if (k.vars.freeSpace() > kCopyBufferMin) {
     buffer = k.vars.heapEnd;
@@ -456,13 +447,13 @@ void copyFile(Kernel& k) {
 }
 
 void renameFile(Kernel& k) {
-  putText(k, kDosSecondScratch, k.services.dos.secondName);
-  putText(k, kDosNameScratch, workText(k));
+  putText(k, dseg::kSecondScratch, k.services.dos.secondName);
+  putText(k, dseg::kScratch, workText(k));
   Registers r;
   r.ax = 0x5600;
   r.ds = r.es = k.dataSegment;
-  r.dx = kDosSecondScratch;
-  r.di = kDosNameScratch;
+  r.dx = dseg::kSecondScratch;
+  r.di = dseg::kScratch;
   dosService(k, r);
 }
 

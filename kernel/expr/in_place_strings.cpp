@@ -17,10 +17,10 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
 #include "kernel/expr/string_arguments.h"
 #include "kernel/expr/string_search.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

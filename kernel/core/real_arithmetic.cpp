@@ -1,10 +1,10 @@
-#include "kernel/expr/real_arithmetic.h"
+#include "kernel/core/real_arithmetic.h"
 
 #include <cmath>
 #include <limits>
 
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

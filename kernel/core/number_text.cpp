@@ -1,4 +1,4 @@
-#include "kernel/expr/number_text.h"
+#include "kernel/core/number_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "kernel/core/errors.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 
 namespace qv {
 

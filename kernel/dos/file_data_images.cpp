@@ -14,10 +14,11 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/core/data_segment.h"
 #include "kernel/core/dispatch.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
-#include "kernel/resident/dos_services.h"
+#include "kernel/dos/dos_services.h"
 
 namespace qv {
 
@@ -26,7 +27,7 @@ namespace {
 constexpr char kImageMagic[4] = {'v', 'a', 'R', 's'};
 constexpr uint16_t kHeaderSize = 16;
 constexpr uint16_t kSavedSlotBytes = 2 * kFirstTemporary;  // program variables only
-constexpr uint16_t kHeaderBuffer = kDosNameScratch;
+constexpr uint16_t kHeaderBuffer = dseg::kScratch;
 
 struct ImageHeader {
   uint16_t slotBytes = 0;

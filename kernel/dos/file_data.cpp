@@ -8,7 +8,7 @@
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variable_statements.h"
 #include "kernel/core/variables.h"
-#include "kernel/resident/dos_services.h"
+#include "kernel/dos/dos_services.h"
 
 namespace qv {
 

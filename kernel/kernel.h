@@ -1,5 +1,8 @@
-// The kernel: one object holding the state of every subsystem, passed to every
-// operation. A test can make as many as it likes.
+// The composition root of the kernel: one object holding the state of every
+// subsystem, passed to every operation, and the two levels of reset, each
+// calling the subsystems' own parts. A test can make as many kernels as it
+// likes. Every file of the kernel may include this header; it gathers the
+// state headers of all folders (kernel/layers.txt has the directions).
 #pragma once
 
 #include <cstdint>
@@ -7,16 +10,16 @@
 
 #include "kernel/core/config.h"
 #include "kernel/core/control_flow.h"
+#include "kernel/core/dos_call.h"
 #include "kernel/core/errors.h"
 #include "kernel/core/interpreter.h"
+#include "kernel/core/number_text.h"
 #include "kernel/core/program_file.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables_state.h"
+#include "kernel/dos/dos_services_state.h"
 #include "kernel/expr/expr_state.h"
-#include "kernel/expr/number_text.h"
 #include "kernel/platform/memory.h"
-#include "kernel/resident/dos_call.h"
-#include "kernel/resident/dos_services_state.h"
 #include "kernel/resident/resident_state.h"
 #include "kernel/screen/screen_state.h"
 
@@ -86,5 +89,16 @@ inline double fetchReal(Kernel& k) {
   std::memcpy(&value, bytes, sizeof value);
   return value;
 }
+
+// The run reset (RUN): no error trap, operands or open control frames, the
+// DOS services' search and error word cleared, Ctrl-Break enabled, the
+// printer column, insert mode and cursor shape back, the random generator
+// reseeded.
+void runReset(Kernel& k);
+// The full reset (the run entry, LOAD, NEW, CHAIN, start-up): the program
+// area emptied, the run reset, then the interpreter stopped, the trigger and
+// exit keys cleared and the variables wiped (a keeping chain keeps its common
+// variables).
+void fullReset(Kernel& k);
 
 }  // namespace qv
