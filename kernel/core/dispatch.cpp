@@ -1,11 +1,10 @@
 #include "kernel/core/dispatch.h"
 
+#include "kernel/core/errors.h"
+
 namespace qv {
 
 namespace {
-
-constexpr uint8_t kErrorInternal = 5;     // "Internal memory corrupt"
-constexpr uint8_t kErrorNotInSmall = 12;  // "Operation not available in small version"
 
 const std::array<Handler, kOpcodeCount> kFullTable = {
 #define QV_OP(code, mnemonic, operands, handler, small) &handler,
@@ -21,15 +20,10 @@ const std::array<Handler, kOpcodeCount> kSmallTable = {
 
 }  // namespace
 
-// An opcode whose subsystem is not built yet.
-void opPending(Kernel& k) {
-  k.errorCode = kErrorInternal;
-}
-
 void opNothing(Kernel&) {}
 
 void opNotInSmallEdition(Kernel& k) {
-  k.errorCode = kErrorNotInSmall;
+  k.errorCode = err::kNotInSmallEdition;
 }
 
 const std::array<Handler, kOpcodeCount>& dispatchTable(Edition edition) {

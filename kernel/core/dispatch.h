@@ -10,13 +10,11 @@ namespace qv {
 
 using Handler = void (*)(Kernel&);
 
+// Every opcode's handler, declared here for the tables; each is defined in the
+// folder of its subsystem.
 #define QV_OP(code, mnemonic, operands, handler, small) void handler(Kernel&);
 #include "kernel/core/opcodes.def"
 #undef QV_OP
-
-// Raises error 5 "Internal memory corrupt": the handler of an opcode whose
-// subsystem is not built yet (opcodes.def names it until then).
-void opPending(Kernel& k);
 
 // Raises error 12 "Operation not available in small version".
 void opNotInSmallEdition(Kernel& k);

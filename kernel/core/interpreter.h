@@ -16,7 +16,6 @@ struct InterpreterState {
   uint16_t restartAddress = 0;  // first byte of the statement now executing
   int16_t currentLine = 0;
   int16_t locationNumber = 0;
-  double realAccumulator = 0.0;
   bool temporariesInUse = false;  // set whenever a temporary variable is allocated
 
   // Requests set at interrupt time and honoured at statement boundaries.

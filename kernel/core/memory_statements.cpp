@@ -15,8 +15,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint16_t kNotAReference = 0xFFFF;
-
 struct RegisterOperand {
   uint8_t variable = 0;
   int16_t index = -1;
@@ -38,7 +36,7 @@ void opCallCode(Kernel& k) {
   std::array<RegisterOperand, 4> regs;  // AX, BX, CX, DX
   for (int i = 3; i >= 0; --i) {
     if (!popCount(k, regs[i].value)) return;
-    if (k.stack.sourceVariable == kNotAReference) {
+    if (k.stack.sourceVariable == kNoReference) {
       fail(k, err::kInternalMemoryCorrupt);
       return;
     }

@@ -11,8 +11,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint16_t kNoVariable = 0xFFFF;
-
 int16_t stackWord(const ValueStack& s, int at) {
   return static_cast<int16_t>(s.bytes[at] | (s.bytes[at + 1] << 8));
 }
@@ -63,7 +61,7 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
 // a string stays a string) or a malformed cell (error 5).
 [[gnu::noinline]] bool popGeneral(Kernel& k, Operand& out, bool numericContext) {
   ValueStack& s = k.stack;
-  s.sourceVariable = kNoVariable;
+  s.sourceVariable = kNoReference;
   s.sourceIndex = -1;
   const uint16_t sp = s.sp;
   if (sp < 2) return fail(k, err::kInternalMemoryCorrupt);
@@ -96,12 +94,12 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   if (end >= 9 && s.bytes[end - 1] == kRealCell) {
     double real = 0.0;
     std::memcpy(&real, &s.bytes[end - 9], sizeof real);
-    out = Operand{kKindReal, 0, real, 0, 0, kNoVariable, -1};
+    out = Operand{kKindReal, 0, real, 0, 0, kNoReference, -1};
     size = 9;
     return true;
   }
   if (end >= 3 && s.bytes[end - 1] == kIntegerCell) {
-    out = Operand{kKindInteger, stackWord(s, end - 3), 0.0, 0, 0, kNoVariable, -1};
+    out = Operand{kKindInteger, stackWord(s, end - 3), 0.0, 0, 0, kNoReference, -1};
     size = 3;
     return true;
   }
@@ -249,7 +247,6 @@ bool pushInteger(Kernel& k, int16_t value) {
 }
 
 bool pushReal(Kernel& k, double value) {
-  k.interp.realAccumulator = value;
   uint8_t cell[9];
   std::memcpy(cell, &value, 8);
   cell[8] = kRealCell;

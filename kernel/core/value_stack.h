@@ -23,6 +23,9 @@ inline constexpr uint16_t kKindInteger = 0;
 inline constexpr uint16_t kKindReal = 1;
 inline constexpr uint16_t kKindString = 2;
 
+// The variable number of a value that came from no variable (a number cell).
+inline constexpr uint16_t kNoReference = 0xFFFF;
+
 // A decoded operand. Two-operand operators find their right operand in A and the
 // left one in B.
 struct Operand {
@@ -39,8 +42,9 @@ struct ValueStack {
   std::array<uint8_t, kValueStackSize> bytes{};
   uint16_t sp = 0;  // bytes in use
   // popString: the variable and index of the popped reference cell before any
-  // conversion, for statements that write back to it (0xFFFF when the cell was a number).
-  uint16_t sourceVariable = 0xFFFF;
+  // conversion, for statements that write back to it (kNoReference when the
+  // cell was a number).
+  uint16_t sourceVariable = kNoReference;
   int16_t sourceIndex = -1;
 
   void clear() { sp = 0; }

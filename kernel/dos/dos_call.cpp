@@ -1,6 +1,7 @@
 #include "kernel/core/dos_call.h"
 
 #include "kernel/dos/dos_services.h"
+#include "kernel/dos/interrupt_calls.h"
 #include "kernel/kernel.h"
 #include "kernel/platform/dos_fs.h"
 #include "kernel/platform/machine.h"
@@ -24,8 +25,8 @@ void pointDsDx(Registers& r, uint32_t linear) {
 }
 
 // INT 0x21 with the registers prepared; the DOS error code, or 0.
-uint16_t callDos(Kernel& k, Registers& r) {
-  k.machine->interrupt(0x21, r);
+uint16_t dosError(Kernel& k, Registers& r) {
+  callDos(k, r);
   return r.carry() ? r.ax : 0;
 }
 
@@ -40,7 +41,7 @@ uint16_t dosOpenRead(Kernel& k, const std::string& name, uint16_t& handle) {
   Registers r;
   r.ax = 0x3D00;  // open, read access
   pointDsDx(r, buffer);
-  const uint16_t error = callDos(k, r);
+  const uint16_t error = dosError(k, r);
   if (error == 0) handle = r.ax;
   return error;
 }
@@ -52,7 +53,7 @@ uint16_t dosSeek(Kernel& k, uint16_t handle, uint32_t offset) {
   r.bx = handle;
   r.cx = static_cast<uint16_t>(offset >> 16);
   r.dx = static_cast<uint16_t>(offset & 0xFFFF);
-  return callDos(k, r);
+  return dosError(k, r);
 }
 
 uint16_t dosRead(Kernel& k, uint16_t handle, uint32_t buffer, uint16_t count, uint16_t& got) {
@@ -63,7 +64,7 @@ uint16_t dosRead(Kernel& k, uint16_t handle, uint32_t buffer, uint16_t count, ui
   r.bx = handle;
   r.cx = count;
   pointDsDx(r, buffer);
-  const uint16_t error = callDos(k, r);
+  const uint16_t error = dosError(k, r);
   if (error == 0) got = r.ax;
   return error;
 }

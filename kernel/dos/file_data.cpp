@@ -12,11 +12,7 @@
 
 namespace qv {
 
-namespace {
-
-constexpr uint16_t kNotAReference = 0xFFFF;
-
-}  // namespace
+namespace {}  // namespace
 
 void opClose(Kernel& k) {
   uint16_t handle = 0;
@@ -43,7 +39,7 @@ void opReadBlock(Kernel& k) {
   int16_t handle = 0;
   if (!popCount(k, count) || !popLong(k, position) || !popInteger(k, handle)) return;
   if (!popValue(k, false)) return;
-  if (k.stack.sourceVariable == kNotAReference) {
+  if (k.stack.sourceVariable == kNoReference) {
     fail(k, err::kInternalMemoryCorrupt);
     return;
   }

@@ -17,6 +17,7 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
+#include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
 #include "kernel/expr/string_arguments.h"
 #include "kernel/expr/string_search.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int64_t kLongestString = 0xFFFF;
 constexpr uint16_t kLongestPattern = 32767;  // replaceAll's search and replacement texts
-constexpr uint16_t kNotAReference = 0xFFFF;
 
 struct Destination {
   uint8_t variable = 0;  // what the reference cell named
@@ -39,7 +39,7 @@ struct Destination {
 
 bool popDestination(Kernel& k, Destination& d) {
   if (!popTextArgument(k, d.text)) return false;
-  if (k.stack.sourceVariable == kNotAReference) return fail(k, err::kInternalMemoryCorrupt);
+  if (k.stack.sourceVariable == kNoReference) return fail(k, err::kInternalMemoryCorrupt);
   d.variable = static_cast<uint8_t>(k.stack.sourceVariable);
   d.index = k.stack.sourceIndex;
   return true;

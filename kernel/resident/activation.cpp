@@ -119,7 +119,6 @@ void activateFrom(Kernel& k, ContextId foreground) {
       kernelVideo(k, set);
       rs.videoMode = 3;
     }
-    rs.activeMode = rs.videoMode;
 
     if (rs.apiRequest) {
       rs.activationReason = reason::kApiCall;

@@ -81,8 +81,7 @@ struct ResidentState {
   FarPtr inDosAddress{};
   uint8_t breakChecking = 0;  // DOS's Ctrl-Break checking of the foreground
 
-  uint8_t videoMode = 3;   // copy of 0040:0049, kept up to date by the video hook
-  uint8_t activeMode = 3;  // the mode in force while active
+  uint8_t videoMode = 3;  // copy of 0040:0049, kept up to date by the video hook
 
   // DOS 2.x: the stack bytes of the idle call, written back at pop-down.
   bool dosStackCopied = false;

@@ -21,7 +21,6 @@ namespace qv {
 namespace {
 
 constexpr uint16_t kMaxUserCells = 2000;
-constexpr uint16_t kNoVariable = 0xFFFF;
 
 // Sends text to the printer; a time-out is error 25.
 bool toPrinter(Kernel& k, std::string_view text) {
@@ -111,7 +110,7 @@ void opInputLine(Kernel& k) {
     return;
   const uint16_t variable = k.stack.sourceVariable;
   const int16_t index = k.stack.sourceIndex;
-  if (variable == kNoVariable) return (void)fail(k, err::kInternalMemoryCorrupt);
+  if (variable == kNoReference) return (void)fail(k, err::kInternalMemoryCorrupt);
   std::string old = keep && k.opA.stringLength ? textAt(k, k.opA.stringAddress, k.opA.stringLength)
                                                : std::string();
   // The work buffer of maximum length + 1 bytes is a temporary string.
@@ -201,7 +200,7 @@ void opReadUserScreen(Kernel& k) {
   if (!popCount(k, count) || !popRowColumn(k, column, row) || !popValue(k, false)) return;
   const uint16_t attributeVariable = k.opB.variable;
   const int16_t attributeIndex = k.opB.index;
-  if (attributeVariable == kNoVariable) return (void)fail(k, err::kInternalMemoryCorrupt);
+  if (attributeVariable == kNoReference) return (void)fail(k, err::kInternalMemoryCorrupt);
   count = std::min(count, kMaxUserCells);
   std::string characters(count, '\0'), attributes(count, '\0');
   const uint16_t n =

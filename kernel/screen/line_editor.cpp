@@ -371,7 +371,6 @@ int editLine(Kernel& k, uint16_t cursorPosition, uint16_t keep, uint16_t fieldWi
     buffer[e.length] = 0;
     e.fw = std::max<int>(fieldWidth, 2);
     if (e.column + e.fw > w.right + 1) e.fw = std::max(w.right - e.column + 1, 1);
-    ed.fieldColumn = static_cast<uint16_t>(e.column);
     ed.fieldWidth = static_cast<uint16_t>(e.fw);
     if (ed.exitMode == 2)
       for (int i = 0; i < e.length; ++i)

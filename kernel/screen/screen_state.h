@@ -89,7 +89,6 @@ struct LineEditorState {
   uint16_t textPosition = 1;  // 1-based; length + 1 is after the last character
   uint16_t viewStart = 1;     // text position of the first character in the field
   uint16_t fieldOffset = 1;   // cursor column within the field, 1-based
-  uint16_t fieldColumn = 0;   // screen column of the field's first cell
   uint16_t fieldWidth = 0;
   uint16_t insertMode = 0;
   uint16_t exitMode = 0;       // 0 Enter only, 1 any unused key, 2 command line
