@@ -1,13 +1,19 @@
-// Runs one program fixture: a .qvs source carrying its expectations in comments.
+// Runs one program fixture: a .qvs (byte code) or .bas (BASIC) source carrying
+// its expectations in comments, written `; name: value` in .qvs and
+// `' name: value` in .bas:
 //
-//   ; keys: TEXT        the key script for the headless run (headless key syntax)
-//   ; edition: full     run only on this edition (full or small); default both
-//   ; expect: TEXT      a line the run must print (the screen dump included),
-//                       trailing spaces ignored; expect lines match in order
-//   ; expect-exit: N    the exit status of the run (default 0)
+//   keys: TEXT         the key script for the headless run (headless key syntax)
+//   edition: full      run only on this edition (full or small); default both
+//   expect: TEXT       a line the run must print (the screen dump included),
+//                      trailing spaces ignored; expect lines match in order
+//   expect-exit: N     the exit status of the run (default 0)
+//   diagnostic: TEXT   .bas only: a diagnostic the compiler must give, as
+//                      LINE:COLUMN: error: MESSAGE (or warning:); when any are
+//                      given the compiler's diagnostics must be exactly these
 //
-// Every fixture is assembled, disassembled and reassembled to the same bytes;
-// fixtures with expectations are then run by the kernel in the headless host.
+// Every fixture is assembled or compiled, disassembled and reassembled to the
+// same bytes; fixtures with expectations are then run by the kernel in the
+// headless host.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler.h"
 #include "tools/lib/assembler.h"
 #include "tools/lib/disassembler.h"
 #include "tools/lib/file_io.h"
@@ -40,6 +47,7 @@ struct Fixture {
   std::string keys;
   std::string edition;  // empty: both
   std::vector<Expectation> expects;
+  std::vector<std::string> diagnostics;
   int exitStatus = 0;
 };
 
@@ -48,7 +56,7 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-Fixture parseFixture(const std::string& source) {
+Fixture parseFixture(const std::string& source, const std::string& comment) {
   Fixture f;
   int lineNo = 0;
   size_t pos = 0;
@@ -59,7 +67,7 @@ Fixture parseFixture(const std::string& source) {
     ++lineNo;
     pos = end + 1;
     auto directive = [&](const char* name, std::string& value) {
-      std::string prefix = std::string("; ") + name + ":";
+      std::string prefix = comment + name + ":";
       if (line.rfind(prefix, 0) != 0) return false;
       value = line.substr(prefix.size());
       if (!value.empty() && value[0] == ' ') value.erase(0, 1);
@@ -75,6 +83,8 @@ Fixture parseFixture(const std::string& source) {
       f.exitStatus = std::atoi(value.c_str());
     else if (directive("expect", value))
       f.expects.push_back({lineNo, value});
+    else if (directive("diagnostic", value))
+      f.diagnostics.push_back(value);
   }
   return f;
 }
@@ -174,7 +184,7 @@ bool checkRun(const std::string& fixturePath, const Fixture& f, const RunResult&
 }
 
 void usage(FILE* to) {
-  std::fputs("usage: qv_golden --qvrt PATH --qvrts PATH FIXTURE.qvs\n", to);
+  std::fputs("usage: qv_golden --qvrt PATH --qvrts PATH FIXTURE.qvs|FIXTURE.bas\n", to);
 }
 
 }  // namespace
@@ -201,9 +211,34 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string source(text->begin(), text->end());
-  auto assembled = qv::assemble(source, fixturePath);
-  for (const auto& e : assembled.errors) std::fprintf(stderr, "%s\n", e.text().c_str());
-  if (!assembled.ok()) return 1;
+  bool basic =
+      fixturePath.size() > 4 && fixturePath.compare(fixturePath.size() - 4, 4, ".bas") == 0;
+  Fixture f = parseFixture(source, basic ? "' " : "; ");
+  qv::AsmOutput assembled;
+  if (basic) {
+    auto compiled = qv::basic::compile(source);
+    std::vector<std::string> given;
+    for (const auto& d : compiled.diagnostics.all()) {
+      given.push_back(std::to_string(d.at.line) + ":" + std::to_string(d.at.column) +
+                      (d.warning ? ": warning: " : ": error: ") + d.message);
+    }
+    if (!f.diagnostics.empty() || !compiled.ok()) {
+      if (given != f.diagnostics) {
+        std::fprintf(stderr, "%s: the diagnostics differ\n--- expected ---\n", fixturePath.c_str());
+        for (const auto& d : f.diagnostics) std::fprintf(stderr, "%s\n", d.c_str());
+        std::fprintf(stderr, "--- given ---\n");
+        for (const auto& d : compiled.diagnostics.all())
+          std::fputs(qv::basic::renderDiagnostic(d, fixturePath, source).c_str(), stderr);
+        return 1;
+      }
+      if (!compiled.ok()) return 0;
+    }
+    assembled.program = std::move(compiled.program);
+  } else {
+    assembled = qv::assemble(source, fixturePath);
+    for (const auto& e : assembled.errors) std::fprintf(stderr, "%s\n", e.text().c_str());
+    if (!assembled.ok()) return 1;
+  }
 
   auto again = qv::assemble(qv::disassemble(assembled.program), "disassembly");
   if (!again.ok() || again.program != assembled.program) {
@@ -212,7 +247,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Fixture f = parseFixture(source);
   if (f.expects.empty()) return 0;
 
   // Each run gets a drive of its own holding the program as PROG.$QV.

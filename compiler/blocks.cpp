@@ -1,0 +1,337 @@
+// Block statements: IF, FOR, WHILE, DO and SELECT CASE, made of jumps to
+// generated labels. FOR follows the kernel's loop layout: the control
+// variable's reference, FOR_VARIABLE, the start value, assign, the limit,
+// FOR_LIMIT, the step, FOR_STEP to the exit; the body; NEXT to the body.
+#include "compiler/parser.h"
+
+namespace qv::basic {
+
+namespace {
+
+std::string_view opener(int kind) {
+  static constexpr std::string_view kNames[] = {"IF", "FOR", "WHILE", "DO", "SELECT CASE"};
+  return kNames[kind];
+}
+std::string_view closer(int kind) {
+  static constexpr std::string_view kNames[] = {"END IF", "NEXT", "WEND", "LOOP", "END SELECT"};
+  return kNames[kind];
+}
+
+}  // namespace
+
+Parser::Block* Parser::innermost(BlockKind kind) {
+  for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+    if (it->kind == kind) return &*it;
+  return nullptr;
+}
+
+void Parser::reportUnclosed(const Block& b) {
+  int k = static_cast<int>(b.kind);
+  diagnostics_.error(b.at, std::string(opener(k)) + " without " + std::string(closer(k)));
+}
+
+// Makes the innermost block of `kind` the top one, reporting the blocks left
+// open inside it; false (and an error) when there is none.
+bool Parser::closeBlock(BlockKind kind, std::string_view word, const Token& at) {
+  if (!innermost(kind)) {
+    diagnostics_.error(
+        at.at, std::string(word) + " without " + std::string(opener(static_cast<int>(kind))));
+    return false;
+  }
+  while (blocks_.back().kind != kind) {
+    reportUnclosed(blocks_.back());
+    blocks_.pop_back();
+  }
+  return true;
+}
+
+void Parser::closeOpenBlocks() {
+  for (const Block& b : blocks_) reportUnclosed(b);
+  blocks_.clear();
+}
+
+// ---- IF
+
+void Parser::ifStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  condition();
+  if (acceptWord("goto")) {
+    code_.op("JUMP_IF_TRUE", targetLabel());
+    return;
+  }
+  expectWord("then");
+  if (peek().kind == TokenKind::LineEnd || peek().kind == TokenKind::End) {
+    Block b{BlockKind::If, at.at};
+    b.next = code_.newLabel();
+    b.end = code_.newLabel();
+    code_.op("JUMP_IF_FALSE", b.next);
+    blocks_.push_back(std::move(b));
+    return;
+  }
+  // One line: IF c THEN statements [ELSE statements]; a line number alone is a GOTO.
+  std::string otherwise = code_.newLabel();
+  code_.op("JUMP_IF_FALSE", otherwise);
+  auto branch = [&] {
+    if (peek().kind == TokenKind::Number) {
+      code_.op("GOTO", targetLabel());
+      return;
+    }
+    while (true) {
+      statement();
+      if (!acceptSymbol(":")) break;
+      if (peek().kind == TokenKind::LineEnd || isWord("else")) break;
+    }
+  };
+  branch();
+  if (acceptWord("else")) {
+    std::string end = code_.newLabel();
+    code_.op("GOTO", end);
+    code_.label(otherwise);
+    branch();
+    code_.label(end);
+  } else {
+    code_.label(otherwise);
+  }
+}
+
+void Parser::elseIfStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  if (!closeBlock(BlockKind::If, "ELSEIF", at)) throw SyntaxError{};
+  Block& b = blocks_.back();
+  if (b.sawElse) fail(at, "ELSEIF after ELSE");
+  code_.op("GOTO", b.end);
+  code_.label(b.next);
+  if (options_.lineNumbers) code_.setLine(currentLine_);
+  b.next = code_.newLabel();
+  condition();
+  expectWord("then");
+  code_.op("JUMP_IF_FALSE", blocks_.back().next);
+}
+
+void Parser::elseStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  if (!closeBlock(BlockKind::If, "ELSE", at)) throw SyntaxError{};
+  Block& b = blocks_.back();
+  if (b.sawElse) fail(at, "a second ELSE in one IF");
+  b.sawElse = true;
+  code_.op("GOTO", b.end);
+  code_.label(b.next);
+  b.next.clear();
+  if (!atStatementEnd()) statement();
+}
+
+void Parser::endIfStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  if (!closeBlock(BlockKind::If, "END IF", at)) return;
+  Block& b = blocks_.back();
+  if (!b.next.empty()) code_.label(b.next);
+  code_.label(b.end);
+  blocks_.pop_back();
+}
+
+// ---- FOR
+
+void Parser::forStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  const Token& var = peek();
+  if (var.kind != TokenKind::Name || isReserved(var.key) || constants_.count(var.key))
+    failExpected("the loop's variable");
+  if (isSymbol("(", 1)) fail(var, "a FOR loop counts with a plain variable, not an array element");
+  advance();
+  int n = variable(var.key, var);
+  code_.pushVariable(n);
+  code_.op("FOR_VARIABLE");
+  expectSymbol("=");
+  expression();
+  code_.op("assign");
+  assigned_.insert(var.key);
+  expectWord("to");
+  expression();
+  code_.op("FOR_LIMIT");
+  if (acceptWord("step"))
+    expression();
+  else
+    code_.pushInteger(1);
+  Block b{BlockKind::For, at.at};
+  b.top = code_.newLabel();
+  b.end = code_.newLabel();
+  b.variableKey = var.key;
+  b.variableName = var.text;
+  code_.op("FOR_STEP", b.end);
+  code_.label(b.top);
+  blocks_.push_back(std::move(b));
+}
+
+void Parser::nextStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  auto closeOne = [&](const Token* name) {
+    if (!closeBlock(BlockKind::For, "NEXT", name ? *name : at)) return;
+    Block& b = blocks_.back();
+    if (name && name->key != b.variableKey)
+      diagnostics_.error(name->at, "NEXT " + name->text + " does not match FOR " + b.variableName);
+    code_.op("NEXT", b.top);
+    code_.label(b.end);
+    blocks_.pop_back();
+  };
+  if (atStatementEnd()) {
+    closeOne(nullptr);
+    return;
+  }
+  do {
+    const Token& name = peek();
+    if (name.kind != TokenKind::Name) failExpected("the loop's variable");
+    advance();
+    closeOne(&name);
+  } while (acceptSymbol(","));
+}
+
+void Parser::exitStatement() {
+  const Token& what = peek();
+  if (acceptWord("for")) {
+    Block* b = innermost(BlockKind::For);
+    if (!b) fail(what, "EXIT FOR outside a FOR loop");
+    code_.op("EXIT_FOR", b->end);
+  } else if (acceptWord("do")) {
+    Block* b = innermost(BlockKind::Do);
+    if (!b) fail(what, "EXIT DO outside a DO loop");
+    code_.op("GOTO", b->end);
+  } else if (acceptWord("while")) {
+    Block* b = innermost(BlockKind::While);
+    if (!b) fail(what, "EXIT WHILE outside a WHILE loop");
+    code_.op("GOTO", b->end);
+  } else {
+    failExpected("FOR, DO or WHILE");
+  }
+}
+
+// ---- WHILE and DO
+
+void Parser::whileStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  Block b{BlockKind::While, at.at};
+  b.top = code_.newLabel();
+  b.end = code_.newLabel();
+  code_.label(b.top);
+  if (options_.lineNumbers) code_.setLine(currentLine_);
+  condition();
+  code_.op("JUMP_IF_FALSE", b.end);
+  blocks_.push_back(std::move(b));
+}
+
+void Parser::wendStatement() {
+  if (!closeBlock(BlockKind::While, "WEND", tokens_[pos_ - 1])) return;
+  Block& b = blocks_.back();
+  code_.op("GOTO", b.top);
+  code_.label(b.end);
+  blocks_.pop_back();
+}
+
+void Parser::doStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  Block b{BlockKind::Do, at.at};
+  b.top = code_.newLabel();
+  b.end = code_.newLabel();
+  code_.label(b.top);
+  if (isWord("while") || isWord("until")) {
+    bool until = advance().key == "until";
+    if (options_.lineNumbers) code_.setLine(currentLine_);
+    condition();
+    code_.op(until ? "JUMP_IF_TRUE" : "JUMP_IF_FALSE", b.end);
+  }
+  blocks_.push_back(std::move(b));
+}
+
+void Parser::loopStatement() {
+  if (!closeBlock(BlockKind::Do, "LOOP", tokens_[pos_ - 1])) return;
+  Block b = std::move(blocks_.back());
+  blocks_.pop_back();
+  if (isWord("while") || isWord("until")) {
+    bool until = advance().key == "until";
+    condition();
+    code_.op(until ? "JUMP_IF_FALSE" : "JUMP_IF_TRUE", b.top);
+  } else {
+    code_.op("GOTO", b.top);
+  }
+  code_.label(b.end);
+}
+
+// ---- SELECT CASE: the value is kept in a variable of the compiler's own.
+
+void Parser::selectStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  expectWord("case");
+  Block b{BlockKind::Select, at.at};
+  b.end = code_.newLabel();
+  b.variableKey = "%select" + std::to_string(selectDepth_);
+  code_.pushVariable(variable(b.variableKey, at));
+  expression();
+  code_.op("assignStatement");
+  ++selectDepth_;
+  blocks_.push_back(std::move(b));
+}
+
+void Parser::caseStatement() {
+  const Token& at = tokens_[pos_ - 1];
+  Block* found = innermost(BlockKind::Select);
+  if (!found) fail(at, "CASE without SELECT CASE");
+  closeBlock(BlockKind::Select, "CASE", at);
+  Block& b = blocks_.back();
+  if (b.sawElse) fail(at, "CASE after CASE ELSE");
+  if (b.sawCase) {
+    code_.op("GOTO", b.end);
+    code_.label(b.next);
+    if (options_.lineNumbers) code_.setLine(currentLine_);
+  }
+  b.sawCase = true;
+  if (acceptWord("else")) {
+    b.sawElse = true;
+    b.next.clear();
+    return;
+  }
+  std::string body = code_.newLabel();
+  b.next = code_.newLabel();
+  std::string value = "#" + std::to_string(variable(b.variableKey, at));
+  size_t m = code_.mark();
+  static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
+      {"=", "isEqual"},           {"<>", "isNotEqual"}, {"<=", "isLessOrEqual"},
+      {">=", "isGreaterOrEqual"}, {"<", "isLess"},      {">", "isGreater"}};
+  while (true) {
+    code_.op("pushVariable", value);
+    if (acceptWord("is")) {
+      std::string_view mnemonic;
+      for (const auto& [symbol, name] : kOps)
+        if (isSymbol(symbol)) mnemonic = name;
+      if (mnemonic.empty()) failExpected("a comparison after IS");
+      advance();
+      expression();
+      code_.op(mnemonic);
+    } else {
+      expression();
+      if (acceptWord("to")) {
+        code_.op("isGreaterOrEqual");
+        code_.op("pushVariable", value);
+        expression();
+        code_.op("isLessOrEqual");
+        code_.op("logicalAnd");
+      } else {
+        code_.op("isEqual");
+      }
+    }
+    if (!acceptSymbol(",")) break;
+    code_.op("JUMP_IF_TRUE", body);
+  }
+  code_.op("JUMP_IF_FALSE", b.next);
+  code_.label(body);
+  flushPrelude(m);
+}
+
+void Parser::endSelectStatement() {
+  if (!closeBlock(BlockKind::Select, "END SELECT", tokens_[pos_ - 1])) return;
+  Block& b = blocks_.back();
+  if (!b.next.empty()) code_.label(b.next);
+  code_.label(b.end);
+  blocks_.pop_back();
+  --selectDepth_;
+}
+
+}  // namespace qv::basic

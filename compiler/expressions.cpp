@@ -1,0 +1,355 @@
+// Expressions: precedence climbing from OR down to the operands, each level
+// emitting its opcode after the code of its operands (the stack machine's
+// postfix order).
+#include <algorithm>
+#include <cctype>
+
+#include "compiler/parser.h"
+
+namespace qv::basic {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<std::string_view> splitCode(std::string_view code) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= code.size()) {
+    size_t end = code.find(';', start);
+    if (end == std::string_view::npos) end = code.size();
+    parts.push_back(code.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+Parser::Expr Parser::expression() {
+  return orExpr();
+}
+
+Parser::Expr Parser::orExpr() {
+  Expr left = andExpr();
+  while (acceptWord("or")) {
+    andExpr();
+    code_.op("logicalOr");
+    left = {Type::Number};
+  }
+  return left;
+}
+
+Parser::Expr Parser::andExpr() {
+  Expr left = notExpr();
+  while (acceptWord("and")) {
+    notExpr();
+    code_.op("logicalAnd");
+    left = {Type::Number};
+  }
+  return left;
+}
+
+Parser::Expr Parser::notExpr() {
+  if (acceptWord("not")) {
+    notExpr();
+    code_.op("logicalNot");
+    return {Type::Number};
+  }
+  return comparison();
+}
+
+Parser::Expr Parser::comparison() {
+  static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
+      {"=", "isEqual"},   {"<>", "isNotEqual"},    {"<", "isLess"},
+      {">", "isGreater"}, {"<=", "isLessOrEqual"}, {">=", "isGreaterOrEqual"}};
+  Expr left = additive();
+  while (true) {
+    auto it = std::find_if(std::begin(kOps), std::end(kOps),
+                           [&](const auto& op) { return isSymbol(op.first); });
+    if (it == std::end(kOps)) return left;
+    advance();
+    additive();
+    code_.op(it->second);
+    left = {Type::Number};
+  }
+}
+
+// '+' adds numbers and joins texts: it joins when either side is known to be
+// a text. '&' always joins. Joining a CHR$ call appends its character.
+Parser::Expr Parser::additive() {
+  Expr left = term();
+  while (isSymbol("+") || isSymbol("-") || isSymbol("&")) {
+    std::string op = advance().key;
+    Expr right = term();
+    bool join =
+        op == "&" || (op == "+" && (left.type == Type::String || right.type == Type::String));
+    if (join) {
+      if (right.chrCall && code_.last() == "characterFromCode")
+        code_.last() = "appendCharacter";
+      else
+        code_.op("concatenate");
+      left = {Type::String};
+    } else {
+      code_.op(op == "+" ? "add" : "subtract");
+      left = {Type::Number};
+    }
+  }
+  return left;
+}
+
+Parser::Expr Parser::term() {
+  Expr left = factor();
+  while (isSymbol("*") || isSymbol("/") || isWord("mod")) {
+    const Token& t = advance();
+    factor();
+    code_.op(t.key == "*" ? "multiply" : t.key == "/" ? "divide" : "modulo");
+    left = {Type::Number};
+  }
+  return left;
+}
+
+// Unary minus binds looser than '^' (-2^2 is -4); a minus before a plain
+// number is folded into the number.
+Parser::Expr Parser::factor() {
+  if (acceptSymbol("+")) return factor();
+  if (isSymbol("-")) {
+    advance();
+    if (peek().kind == TokenKind::Number && !isSymbol("^", 1)) {
+      const Token& n = advance();
+      if (n.isInteger)
+        code_.pushInteger(-static_cast<long>(n.number));
+      else
+        code_.pushReal(-n.number);
+      return {Type::Number};
+    }
+    factor();
+    code_.op("negate");
+    return {Type::Number};
+  }
+  return power();
+}
+
+Parser::Expr Parser::power() {
+  Expr left = primary();
+  while (acceptSymbol("^")) {
+    if (isSymbol("-"))
+      factor();
+    else
+      primary();
+    code_.op("power");
+    left = {Type::Number};
+  }
+  return left;
+}
+
+Parser::Expr Parser::primary() {
+  const Token& t = peek();
+  switch (t.kind) {
+    case TokenKind::Number:
+      advance();
+      if (t.isInteger && t.number <= 2147483647.0)
+        code_.pushInteger(static_cast<long>(t.number));
+      else
+        code_.pushReal(t.number);
+      return {Type::Number};
+    case TokenKind::String:
+      advance();
+      if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
+      code_.pushText(t.text);
+      return {Type::String};
+    case TokenKind::Name: advance(); return nameValue(t);
+    default: break;
+  }
+  if (acceptSymbol("(")) {
+    Expr inner = expression();
+    expectSymbol(")");
+    inner.chrCall = false;
+    return inner;
+  }
+  failExpected("an expression");
+}
+
+Parser::Expr Parser::nameValue(const Token& name) {
+  auto c = constants_.find(name.key);
+  if (c != constants_.end()) {
+    if (c->second.isText) {
+      code_.pushText(c->second.text);
+      return {Type::String};
+    }
+    if (c->second.isInteger)
+      code_.pushInteger(static_cast<long>(c->second.number));
+    else
+      code_.pushReal(c->second.number);
+    return {Type::Number};
+  }
+  std::string key = upper(name.key);
+  for (const auto& f : builtinFunctions())
+    if (f.name == key) return callBuiltin(name);
+  for (const auto& f : inPlaceFunctions())
+    if (f.name == key) return inPlaceCall(name, f.op);
+  if (isReserved(name.key)) fail(name, "expected an expression, found " + describe(name));
+  Type type = name.key.back() == '$' ? Type::String : Type::Any;
+  if (acceptSymbol("(")) {
+    int n = variable(name.key + "()", name);
+    numberExpression("an array index");
+    if (isSymbol(",")) fail(peek(), "arrays have one dimension");
+    expectSymbol(")");
+    code_.pushElement(n);
+    return {type};
+  }
+  int n = variable(name.key, name);
+  code_.pushVariable(n);
+  if (type != Type::String && !assigned_.count(name.key) && warned_.insert(name.key).second)
+    diagnostics_.warning(name.at, name.text +
+                                      " is read before anything is assigned to it: it holds an "
+                                      "empty string, and arithmetic on it fails with error 7");
+  return {type};
+}
+
+// A call of a built-in function: its arguments each compiled apart, then laid
+// out as its code says.
+Parser::Expr Parser::callBuiltin(const Token& name) {
+  std::string key = upper(name.key);
+  std::vector<const Builtin*> forms;
+  size_t most = 0;
+  for (const auto& f : builtinFunctions())
+    if (f.name == key) {
+      forms.push_back(&f);
+      most = std::max(most, f.args.size());
+    }
+  std::vector<std::vector<std::string>> args;
+  std::vector<Type> types;
+  if (acceptSymbol("(")) {
+    if (!isSymbol(")")) {
+      do {
+        char kind = 'x';
+        for (const Builtin* f : forms)
+          if (args.size() < f->args.size()) kind = f->args[args.size()];
+        size_t m = code_.mark();
+        if (kind == 'v') {
+          reference(false);
+          types.push_back(Type::Any);
+        } else {
+          types.push_back(expression().type);
+        }
+        args.push_back(code_.take(m));
+      } while (acceptSymbol(","));
+    }
+    expectSymbol(")");
+  }
+  const Builtin* form = nullptr;
+  for (const Builtin* f : forms)
+    if (f->args.size() == args.size()) form = f;
+  if (!form) {
+    std::string counts;
+    for (const Builtin* f : forms) {
+      if (!counts.empty()) counts += " or ";
+      counts += std::to_string(f->args.size());
+    }
+    fail(name, name.text + " takes " + counts + " argument" + (counts == "1" ? "" : "s") +
+                   ", found " + std::to_string(args.size()));
+  }
+  std::string_view layout = form->code;
+  // STRING$(n, code) repeats the character of a code.
+  if (key == "STRING$" && types[1] == Type::Number) layout = "%2;characterFromCode;%1;replicate";
+  if (layout.empty()) {
+    for (const auto& a : args) code_.put(a);
+    code_.op(form->op);
+  } else {
+    for (std::string_view part : splitCode(layout)) {
+      if (part.size() == 2 && part[0] == '%')
+        code_.put(args[static_cast<size_t>(part[1] - '1')]);
+      else
+        code_.emit(std::string(part));
+    }
+  }
+  return {form->result, key == "CHR$"};
+}
+
+// UCASE$ and LCASE$ change a text in place, which only a statement can do:
+// the text is copied into a variable of the compiler's own before the
+// statement that uses it, and changed there.
+Parser::Expr Parser::inPlaceCall(const Token& name, std::string_view op) {
+  expectSymbol("(");
+  size_t m = code_.mark();
+  textExpression();
+  std::vector<std::string> arg = code_.take(m);
+  expectSymbol(")");
+  int n = variable(scratch(), name);
+  std::string var = "#" + std::to_string(n);
+  prelude_.push_back("pushVariable " + var);
+  prelude_.insert(prelude_.end(), arg.begin(), arg.end());
+  prelude_.push_back("assignStatement");
+  prelude_.push_back("pushVariable " + var);
+  prelude_.push_back(std::string(op));
+  code_.pushVariable(n);
+  return {Type::String};
+}
+
+void Parser::numberExpression(std::string_view) {
+  expression();
+}
+void Parser::textExpression() {
+  expression();
+}
+
+void Parser::truthValue() {
+  if (acceptWord("on"))
+    code_.pushInteger(1);
+  else if (acceptWord("off"))
+    code_.pushInteger(0);
+  else
+    expression();
+}
+
+void Parser::argument(char kind) {
+  switch (kind) {
+    case 'v': reference(true); break;
+    case 't': truthValue(); break;
+    default: expression(); break;
+  }
+}
+
+// A variable or an element as the target of a statement: its reference.
+void Parser::reference(bool markAssigned) {
+  const Token& t = peek();
+  if (t.kind != TokenKind::Name) failExpected("a variable");
+  if (constants_.count(t.key)) fail(t, t.text + " is a constant");
+  if (isReserved(t.key)) fail(t, "expected a variable, found " + describe(t));
+  advance();
+  if (acceptSymbol("(")) {
+    int n = variable(t.key + "()", t);
+    numberExpression("an array index");
+    if (isSymbol(",")) fail(peek(), "arrays have one dimension");
+    expectSymbol(")");
+    code_.pushElement(n);
+    return;
+  }
+  code_.pushVariable(variable(t.key, t));
+  if (markAssigned) assigned_.insert(t.key);
+}
+
+void Parser::condition() {
+  size_t m = code_.mark();
+  expression();
+  flushPrelude(m);
+}
+
+void Parser::flushPrelude(size_t mark) {
+  if (!prelude_.empty()) {
+    code_.insert(mark, prelude_);
+    prelude_.clear();
+  }
+  scratchInUse_ = 0;
+}
+
+std::string Parser::scratch() {
+  return "%" + std::to_string(scratchInUse_++);
+}
+
+}  // namespace qv::basic

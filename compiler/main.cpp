@@ -1,0 +1,146 @@
+// qvc: compiles a BASIC program into a compiled program file (.$QV), or with
+// --exe into a self-contained executable through the linker.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "compiler/compiler.h"
+#include "linker/linker.h"
+#include "tools/lib/file_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDescription =
+    "qvc compiles a BASIC program for Quorvale into a compiled program file that\n"
+    "both kernels run: qvrt SOURCE at the shell, or r NAME at the kernel's prompt.\n"
+    "The dialect is described in docs/basic.md.\n";
+
+constexpr const char* kFooter =
+    "Without -o the program is SOURCE with its extension replaced by .$QV; with\n"
+    "--exe it is SOURCE without its extension. Errors and warnings are shown as\n"
+    "FILE:LINE:COLUMN, all of them; on an error nothing is written.\n"
+    "Exit status: 0 compiled, 1 errors in the program (or the link failed), 2 bad usage.\n"
+    "\n"
+    "Examples:\n"
+    "  qvc hello.bas                 writes hello.$QV\n"
+    "  qvrt --headless hello         runs it headless\n"
+    "  qvc --exe hello.bas -o hello  writes the executable hello\n";
+
+std::string stem(const std::string& source) {
+  fs::path p(source);
+  return (p.parent_path() / p.stem()).string();
+}
+
+// Linker messages on standard error, with the host's line ends.
+class StderrConsole : public qv::LinkerConsole {
+ public:
+  void write(std::string_view text) override {
+    std::string s;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) s.push_back(text[i]);
+    std::fwrite(s.data(), 1, s.size(), stderr);
+  }
+  std::optional<std::string> readLine() override { return std::nullopt; }
+};
+
+// Links `program` with a kernel into `output`, exactly that name: the linker
+// adds .EXE to a name without an extension unless it ends in a dot.
+int linkExecutable(const std::vector<uint8_t>& program, const std::string& output, bool small,
+                   const std::string& ownDirectory) {
+  char pattern[] = "/tmp/qvc_XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::perror("qvc: mkdtemp");
+    return 1;
+  }
+  std::string dir = pattern;
+  std::string programPath = dir + "/PROGRAM.$QV";
+  std::string error;
+  int status = 1;
+  if (!qv::writeWholeFile(programPath, program, error)) {
+    std::fprintf(stderr, "qvc: %s\n", error.c_str());
+  } else {
+    std::string name = output;
+    if (fs::path(name).filename().string().find('.') == std::string::npos) name += '.';
+    qv::LinkerSetup setup{
+        std::string(small ? "QVRTS.EXE" : "QVRT.EXE") + " , " + programPath + " , " + name,
+        ownDirectory};
+    StderrConsole console;
+    status = qv::runLinker(setup, console) == 0 ? 0 : 1;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app(kDescription, "qvc");
+  app.footer(kFooter);
+  std::string source, output;
+  bool noLines = false, assembly = false, exe = false, small = false, quiet = false;
+  app.add_option("SOURCE", source, "the BASIC program (.bas)")->required();
+  app.add_option("-o,--output", output, "the file to write");
+  app.add_flag("--exe", exe, "link with a kernel into a self-contained executable");
+  app.add_flag("--small", small, "with --exe: link with the small kernel qvrts")->needs("--exe");
+  app.add_flag("-S,--assembly", assembly,
+               "write the byte code's text form (for qvasm) instead of the program");
+  app.add_flag("--no-lines", noLines,
+               "leave out the line markers: faster, but error reports and ERL show no line");
+  app.add_flag("-w,--no-warnings", quiet, "show errors only");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "qvc: %s\n", e.what());
+    std::fprintf(stderr, "Run qvc --help for the options.\n");
+    return 2;
+  }
+  if (exe && assembly) {
+    std::fprintf(stderr, "qvc: --exe and --assembly exclude each other\n");
+    return 2;
+  }
+
+  std::string error;
+  auto bytes = qv::readWholeFile(source, error);
+  if (!bytes) {
+    std::fprintf(stderr, "qvc: %s\n", error.c_str());
+    return 1;
+  }
+  std::string text(bytes->begin(), bytes->end());
+  qv::basic::CompileResult result = qv::basic::compile(text, {.lineNumbers = !noLines});
+  for (const auto& d : result.diagnostics.all())
+    if (!d.warning || !quiet)
+      std::fputs(qv::basic::renderDiagnostic(d, source, text).c_str(), stderr);
+  if (!result.ok()) {
+    int n = result.diagnostics.errorCount();
+    std::fprintf(stderr, "%d error%s; nothing written\n", n, n == 1 ? "" : "s");
+    return 1;
+  }
+
+  if (exe) {
+    std::error_code ec;
+    auto self = fs::read_symlink("/proc/self/exe", ec);
+    return linkExecutable(result.program, output.empty() ? stem(source) : output, small,
+                          ec ? std::string() : self.parent_path().string());
+  }
+  std::vector<uint8_t> out;
+  if (assembly)
+    out.assign(result.assembly.begin(), result.assembly.end());
+  else
+    out = std::move(result.program);
+  if (output.empty()) output = stem(source) + (assembly ? ".qvs" : ".$QV");
+  if (!qv::writeWholeFile(output, out, error)) {
+    std::fprintf(stderr, "qvc: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,170 @@
+// The parser: recursive descent over the tokens, one statement at a time,
+// emitting the text form through the code generator as it goes. Block
+// statements keep their open blocks on a stack; an error skips to the next
+// statement, so one run reports every error of the file.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/builtins.h"
+#include "compiler/codegen.h"
+#include "compiler/diagnostics.h"
+#include "compiler/lexer.h"
+
+namespace qv::basic {
+
+struct ParseOptions {
+  bool lineNumbers = true;  // a setLine per source line
+};
+
+class Parser {
+ public:
+  Parser(std::vector<Token> tokens, Diagnostics& diagnostics, ParseOptions options);
+
+  void program();
+  const CodeGen& code() const { return code_; }
+  int commonCount() const { return commonCount_; }
+
+ private:
+  // A syntax error unwinds to the statement loop, which skips to the next statement.
+  struct SyntaxError {};
+
+  // The result of an expression: what it is known to be, and whether it is
+  // exactly one CHR$ call (so that concatenation can append the character).
+  struct Expr {
+    Type type = Type::Any;
+    bool chrCall = false;
+  };
+
+  enum class BlockKind { If, For, While, Do, Select };
+  struct Block {
+    BlockKind kind;
+    SourcePlace at;
+    std::string top;                        // loop start (WHILE, DO), FOR body
+    std::string next;                       // IF: the next ELSEIF/ELSE test; SELECT: the next CASE
+    std::string end;                        // after the block; FOR: after its NEXT
+    std::string variableKey, variableName;  // FOR control variable; SELECT's value variable
+    bool sawElse = false;
+    bool sawCase = false;
+  };
+
+  struct Constant {
+    bool isText = false;
+    double number = 0;
+    bool isInteger = false;
+    std::string text;
+  };
+
+  // Tokens
+  const Token& peek(int ahead = 0) const;
+  const Token& advance();
+  bool isSymbol(std::string_view s, int ahead = 0) const;
+  bool isWord(std::string_view lowerWord, int ahead = 0) const;
+  bool acceptSymbol(std::string_view s);
+  bool acceptWord(std::string_view lowerWord);
+  void expectSymbol(std::string_view s);
+  void expectWord(std::string_view lowerWord);
+  bool atStatementEnd() const;
+  [[noreturn]] void fail(const Token& at, std::string message);
+  [[noreturn]] void failExpected(std::string_view what);
+  static std::string describe(const Token& t);
+
+  // Program and lines
+  void line();
+  void statementList();
+  void statement();
+  void skipStatement();
+  void closeOpenBlocks();
+  void checkLabels();
+  void prescanCommon();
+
+  // Statements
+  bool plainStatement();
+  void assignment(bool explicitLet);
+  void printStatement();
+  void inputStatement();
+  void dimStatement();
+  void eraseStatement();
+  void constStatement();
+  void commonStatement();
+  void gotoStatement(bool gosub);
+  void returnStatement();
+  void onStatement();
+  void resumeStatement();
+  void nameStatement();
+  void midStatement();
+  void locationStatement();
+  void endStatement();
+
+  // Blocks
+  void ifStatement();
+  void elseIfStatement();
+  void elseStatement();
+  void endIfStatement();
+  void forStatement();
+  void nextStatement();
+  void exitStatement();
+  void whileStatement();
+  void wendStatement();
+  void doStatement();
+  void loopStatement();
+  void selectStatement();
+  void caseStatement();
+  void endSelectStatement();
+  Block* innermost(BlockKind kind);
+  bool closeBlock(BlockKind kind, std::string_view closer, const Token& at);
+  void reportUnclosed(const Block& b);
+
+  // Expressions
+  Expr expression();
+  Expr orExpr();
+  Expr andExpr();
+  Expr notExpr();
+  Expr comparison();
+  Expr additive();
+  Expr term();
+  Expr factor();
+  Expr power();
+  Expr primary();
+  Expr callBuiltin(const Token& name);
+  Expr inPlaceCall(const Token& name, std::string_view op);
+  Expr nameValue(const Token& name);
+  void numberExpression(std::string_view what);
+  void textExpression();
+  void truthValue();
+  void reference(bool assigning);  // a variable or element reference
+  void condition();                // an expression whose hoisted code goes before it
+  void argument(char kind);
+  void flushPrelude(size_t mark);
+
+  // Names
+  bool isReserved(const std::string& key) const;
+  int variable(const std::string& key, const Token& at);
+  std::string labelOf(const Token& t);  // a GOTO target
+  std::string targetLabel();
+  std::string scratch();  // a variable of the compiler's own, for this statement
+
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+  Diagnostics& diagnostics_;
+  ParseOptions options_;
+  CodeGen code_;
+  Variables variables_;
+  std::vector<Block> blocks_;
+  std::map<std::string, Constant> constants_;
+  std::map<std::string, SourcePlace> labelsDefined_;
+  std::vector<std::pair<std::string, Token>> labelsUsed_;
+  std::set<std::string> assigned_, warned_;
+  std::vector<std::string> prelude_;
+  int scratchInUse_ = 0;
+  int selectDepth_ = 0;
+  int currentLine_ = 0;
+  int commonCount_ = 0;
+  bool variablesFull_ = false;
+};
+
+}  // namespace qv::basic

@@ -1,0 +1,633 @@
+// Lines and statements: line numbers and labels, the statement loop with its
+// recovery, and the statements that are not blocks.
+#include <algorithm>
+#include <cctype>
+
+#include "compiler/parser.h"
+
+namespace qv::basic {
+
+namespace {
+
+std::string upperWord(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<std::string> words(std::string_view name) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t end = name.find(' ', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string w(name.substr(start, end - start));
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.push_back(std::move(w));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+Parser::Parser(std::vector<Token> tokens, Diagnostics& diagnostics, ParseOptions options)
+    : tokens_(std::move(tokens)), diagnostics_(diagnostics), options_(options) {}
+
+// ---- Tokens
+
+const Token& Parser::peek(int ahead) const {
+  size_t i = std::min(pos_ + static_cast<size_t>(ahead), tokens_.size() - 1);
+  return tokens_[i];
+}
+
+const Token& Parser::advance() {
+  const Token& t = tokens_[pos_];
+  if (pos_ + 1 < tokens_.size()) ++pos_;
+  return t;
+}
+
+bool Parser::isSymbol(std::string_view s, int ahead) const {
+  const Token& t = peek(ahead);
+  return (t.kind == TokenKind::Symbol || t.kind == TokenKind::Colon) && t.key == s;
+}
+
+bool Parser::isWord(std::string_view w, int ahead) const {
+  const Token& t = peek(ahead);
+  return t.kind == TokenKind::Name && t.key == w;
+}
+
+bool Parser::acceptSymbol(std::string_view s) {
+  if (!isSymbol(s)) return false;
+  advance();
+  return true;
+}
+
+bool Parser::acceptWord(std::string_view w) {
+  if (!isWord(w)) return false;
+  advance();
+  return true;
+}
+
+void Parser::expectSymbol(std::string_view s) {
+  if (!acceptSymbol(s)) failExpected("'" + std::string(s) + "'");
+}
+
+void Parser::expectWord(std::string_view w) {
+  if (!acceptWord(w)) failExpected(upperWord(w));
+}
+
+bool Parser::atStatementEnd() const {
+  TokenKind k = peek().kind;
+  return k == TokenKind::LineEnd || k == TokenKind::Colon || k == TokenKind::End || isWord("else");
+}
+
+std::string Parser::describe(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::End: return "the end of the file";
+    case TokenKind::LineEnd: return "the end of the line";
+    case TokenKind::Colon: return "':'";
+    case TokenKind::Number: return t.text;
+    case TokenKind::String: return "\"" + t.text + "\"";
+    case TokenKind::Name: return t.text;
+    case TokenKind::Symbol: return "'" + t.text + "'";
+  }
+  return t.text;
+}
+
+void Parser::fail(const Token& at, std::string message) {
+  diagnostics_.error(at.at, std::move(message));
+  throw SyntaxError{};
+}
+
+void Parser::failExpected(std::string_view what) {
+  fail(peek(), "expected " + std::string(what) + ", found " + describe(peek()));
+}
+
+// ---- Program and lines
+
+void Parser::program() {
+  prescanCommon();
+  while (peek().kind != TokenKind::End) line();
+  closeOpenBlocks();
+  checkLabels();
+  code_.op("END");
+}
+
+void Parser::line() {
+  while (peek().kind == TokenKind::LineEnd) advance();
+  if (peek().kind == TokenKind::End) return;
+  const Token& first = peek();
+  int number = first.at.line;
+  if (first.kind == TokenKind::Number && first.startsLine) {
+    advance();
+    if (!first.isInteger || first.number > 32767) {
+      diagnostics_.error(first.at, "a line number is 0 to 32767, not " + first.text);
+    } else {
+      number = static_cast<int>(first.number);
+      std::string label = "N_" + first.text;
+      if (!labelsDefined_.emplace(label, first.at).second)
+        diagnostics_.error(first.at, "line number " + first.text + " is used twice");
+      code_.label(label);
+    }
+  }
+  if (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Colon &&
+      !isReserved(peek().key)) {
+    const Token& name = advance();
+    advance();
+    std::string label = "U_" + name.key;
+    if (!labelsDefined_.emplace(label, name.at).second)
+      diagnostics_.error(name.at, "label " + name.text + " is defined twice");
+    code_.label(label);
+  }
+  if (peek().kind != TokenKind::LineEnd && peek().kind != TokenKind::End) {
+    currentLine_ = number;
+    if (options_.lineNumbers) code_.setLine(number);
+    statementList();
+  }
+  if (peek().kind == TokenKind::LineEnd) advance();
+}
+
+void Parser::statementList() {
+  while (true) {
+    if (peek().kind == TokenKind::LineEnd || peek().kind == TokenKind::End) return;
+    statement();
+    if (acceptSymbol(":")) continue;
+    if (peek().kind == TokenKind::LineEnd || peek().kind == TokenKind::End) return;
+    diagnostics_.error(peek().at, "expected ':' or the end of the line, found " + describe(peek()));
+    while (peek().kind != TokenKind::LineEnd && peek().kind != TokenKind::End) advance();
+  }
+}
+
+void Parser::statement() {
+  size_t m = code_.mark();
+  try {
+    const Token& t = peek();
+    if (t.kind == TokenKind::Symbol && t.key == "?") {
+      advance();
+      printStatement();
+    } else if (t.kind != TokenKind::Name) {
+      failExpected("a statement");
+    } else {
+      const std::string& k = t.key;
+      if (k == "print")
+        advance(), printStatement();
+      else if (k == "input")
+        advance(), inputStatement();
+      else if (k == "line" && isWord("input", 1))
+        advance(), advance(), inputStatement();
+      else if (k == "let")
+        advance(), assignment(true);
+      else if (k == "if")
+        advance(), ifStatement();
+      else if (k == "elseif")
+        advance(), elseIfStatement();
+      else if (k == "else")
+        advance(), elseStatement();
+      else if (k == "endif")
+        advance(), endIfStatement();
+      else if (k == "end")
+        advance(), endStatement();
+      else if (k == "for")
+        advance(), forStatement();
+      else if (k == "next")
+        advance(), nextStatement();
+      else if (k == "exit")
+        advance(), exitStatement();
+      else if (k == "while")
+        advance(), whileStatement();
+      else if (k == "wend")
+        advance(), wendStatement();
+      else if (k == "do")
+        advance(), doStatement();
+      else if (k == "loop")
+        advance(), loopStatement();
+      else if (k == "select")
+        advance(), selectStatement();
+      else if (k == "case")
+        advance(), caseStatement();
+      else if (k == "goto")
+        advance(), gotoStatement(false);
+      else if (k == "gosub")
+        advance(), gotoStatement(true);
+      else if (k == "return")
+        advance(), returnStatement();
+      else if (k == "on")
+        advance(), onStatement();
+      else if (k == "resume")
+        advance(), resumeStatement();
+      else if (k == "dim")
+        advance(), dimStatement();
+      else if (k == "erase")
+        advance(), eraseStatement();
+      else if (k == "const")
+        advance(), constStatement();
+      else if (k == "common")
+        advance(), commonStatement();
+      else if (k == "name")
+        advance(), nameStatement();
+      else if (k == "location")
+        advance(), locationStatement();
+      else if (k == "mid$" && isSymbol("(", 1))
+        advance(), midStatement();
+      else if (!plainStatement()) {
+        if (isReserved(k)) fail(t, "expected a statement, found " + describe(t));
+        assignment(false);
+      }
+    }
+    if (!atStatementEnd()) failExpected("the end of the statement");
+    flushPrelude(m);
+  } catch (const SyntaxError&) {
+    prelude_.clear();
+    scratchInUse_ = 0;
+    skipStatement();
+  }
+}
+
+void Parser::skipStatement() {
+  while (!atStatementEnd()) advance();
+}
+
+// ---- Plain statements: words, then arguments pushed in order, then the opcode.
+
+bool Parser::plainStatement() {
+  const Builtin* best = nullptr;
+  size_t bestWords = 0;
+  for (const auto& s : builtinStatements()) {
+    auto w = words(s.name);
+    if (w.size() < bestWords) continue;
+    bool match = true;
+    for (size_t i = 0; i < w.size() && match; ++i) match = isWord(w[i], static_cast<int>(i));
+    if (match && w.size() > bestWords) {
+      best = &s;
+      bestWords = w.size();
+    }
+  }
+  if (!best) return false;
+  const Token& at = peek();
+  for (size_t i = 0; i < bestWords; ++i) advance();
+  std::vector<const Builtin*> forms;
+  size_t most = 0;
+  for (const auto& s : builtinStatements())
+    if (s.name == best->name) {
+      forms.push_back(&s);
+      most = std::max(most, s.args.size());
+    }
+  size_t count = 0;
+  if (!atStatementEnd()) {
+    do {
+      if (count >= most) fail(peek(), std::string(best->name) + " has too many arguments");
+      char kind = 'x';
+      for (const Builtin* f : forms)
+        if (count < f->args.size()) kind = f->args[count];
+      argument(kind);
+      ++count;
+    } while (acceptSymbol(","));
+  }
+  for (const Builtin* f : forms) {
+    if (f->args.size() != count) continue;
+    code_.op(f->op);
+    return true;
+  }
+  std::string counts;
+  for (const Builtin* f : forms) {
+    if (!counts.empty()) counts += " or ";
+    counts += std::to_string(f->args.size());
+  }
+  fail(at, std::string(best->name) + " takes " + counts + " argument" + (counts == "1" ? "" : "s") +
+               ", found " + std::to_string(count));
+}
+
+// ---- Assignment
+
+void Parser::assignment(bool explicitLet) {
+  const Token& target = peek();
+  if (target.kind != TokenKind::Name) failExpected("a variable");
+  reference(false);
+  static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
+      {"=", "assignStatement"},  {"+=", "ADD_ASSIGN"},    {"-=", "SUBTRACT_ASSIGN"},
+      {"*=", "MULTIPLY_ASSIGN"}, {"/=", "DIVIDE_ASSIGN"}, {"^=", "POWER_ASSIGN"},
+      {"&=", "append"}};
+  for (const auto& [symbol, op] : kOps) {
+    if (!acceptSymbol(symbol)) continue;
+    expression();
+    code_.op(op);
+    assigned_.insert(target.key);
+    return;
+  }
+  if (!explicitLet && peek().kind != TokenKind::Symbol)
+    fail(target, "unknown statement " + target.text);
+  failExpected("'=' after " + target.text);
+}
+
+// ---- PRINT and INPUT
+
+void Parser::printStatement() {
+  bool open = false;  // the line stays open after a trailing ';' or ','
+  while (!atStatementEnd()) {
+    if (acceptSymbol(";")) {
+      open = true;
+    } else if (acceptSymbol(",")) {
+      code_.op("PRINT_COMMA");
+      open = true;
+    } else {
+      expression();
+      code_.op("PRINT_ITEM");
+      open = false;
+      if (!atStatementEnd() && !isSymbol(";") && !isSymbol(","))
+        failExpected("';' or ',' between PRINT items");
+    }
+  }
+  if (!open) code_.op("PRINT_END_OF_LINE");
+}
+
+// INPUT [;] ["prompt" (;|,)] variable [FIELD length, width, keep, cursor, anykey]
+void Parser::inputStatement() {
+  bool newline = !acceptSymbol(";");
+  if (peek().kind == TokenKind::String) {
+    expression();
+    code_.op("PRINT_ITEM");
+    if (!acceptSymbol(";")) expectSymbol(",");
+  }
+  reference(true);
+  code_.pushInteger(newline ? 1 : 0);
+  static constexpr int kDefaults[] = {255, 255, 0, 0, 0};  // length, width, keep, cursor, any key
+  size_t given = 0;
+  if (acceptWord("field")) {
+    do {
+      if (given == 5) fail(peek(), "INPUT ... FIELD takes at most 5 settings");
+      expression();
+      ++given;
+    } while (acceptSymbol(","));
+  }
+  for (size_t i = given; i < 5; ++i) code_.pushInteger(kDefaults[i]);
+  code_.op("INPUT_LINE");
+}
+
+// ---- Variables and constants
+
+void Parser::dimStatement() {
+  do {
+    const Token& name = peek();
+    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("an array name");
+    advance();
+    if (!isSymbol("(")) fail(name, "DIM needs an upper bound: DIM " + name.text + "(N)");
+    advance();
+    code_.pushVariable(variable(name.key + "()", name));
+    expression();
+    if (isSymbol(",")) fail(peek(), "arrays have one dimension");
+    expectSymbol(")");
+    code_.op("DIM");
+  } while (acceptSymbol(","));
+}
+
+void Parser::eraseStatement() {
+  do {
+    const Token& name = peek();
+    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("an array name");
+    advance();
+    code_.op("ERASE", "#" + std::to_string(variable(name.key + "()", name)));
+  } while (acceptSymbol(","));
+}
+
+void Parser::constStatement() {
+  do {
+    const Token& name = peek();
+    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("a constant's name");
+    advance();
+    if (variables_.known(name.key)) fail(name, name.text + " is already a variable");
+    expectSymbol("=");
+    Constant c;
+    bool negative = acceptSymbol("-");
+    const Token& v = peek();
+    if (v.kind == TokenKind::Number) {
+      c.number = negative ? -v.number : v.number;
+      c.isInteger = v.isInteger && v.number <= 32768;
+    } else if (v.kind == TokenKind::String && !negative) {
+      c.isText = true;
+      c.text = v.text;
+    } else if (v.kind == TokenKind::Name && constants_.count(v.key) &&
+               (!negative || !constants_[v.key].isText)) {
+      c = constants_[v.key];
+      if (negative) c.number = -c.number;
+    } else {
+      failExpected("a number, a text or a constant");
+    }
+    advance();
+    if ((name.key.back() == '$') != c.isText)
+      fail(name,
+           name.key.back() == '$' ? name.text + " needs a text" : name.text + " needs a number");
+    if (!constants_.emplace(name.key, c).second) fail(name, name.text + " is defined twice");
+  } while (acceptSymbol(","));
+}
+
+// COMMON names were numbered first, before the program was read (prescanCommon).
+void Parser::commonStatement() {
+  do {
+    const Token& name = peek();
+    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("a variable");
+    advance();
+    if (acceptSymbol("(")) expectSymbol(")");
+  } while (acceptSymbol(","));
+}
+
+void Parser::prescanCommon() {
+  bool statementStart = true;
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const Token& t = tokens_[i];
+    if (t.kind == TokenKind::LineEnd || t.kind == TokenKind::Colon) {
+      statementStart = true;
+      continue;
+    }
+    if (statementStart && t.kind == TokenKind::Name && t.key == "common") {
+      for (size_t j = i + 1; j < tokens_.size() && tokens_[j].kind == TokenKind::Name; ++j) {
+        std::string key = tokens_[j].key;
+        if (isReserved(key)) break;
+        if (tokens_[j + 1].key == "(" && tokens_[j + 2].key == ")") {
+          key += "()";
+          j += 2;
+        }
+        variable(key, tokens_[j]);
+        assigned_.insert(tokens_[j].key);
+        if (tokens_[j + 1].key != ",") break;
+        ++j;
+      }
+    }
+    statementStart = t.kind == TokenKind::Number && t.startsLine;
+  }
+  commonCount_ = variables_.count();
+}
+
+// ---- Jumps
+
+void Parser::gotoStatement(bool gosub) {
+  code_.op(gosub ? "GOSUB" : "GOTO", targetLabel());
+}
+
+std::string Parser::targetLabel() {
+  const Token& t = peek();
+  if (t.kind == TokenKind::Number && t.isInteger) {
+    advance();
+    labelsUsed_.push_back({"N_" + t.text, t});
+    return "N_" + t.text;
+  }
+  if (t.kind == TokenKind::Name && !isReserved(t.key)) {
+    advance();
+    labelsUsed_.push_back({"U_" + t.key, t});
+    return "U_" + t.key;
+  }
+  failExpected("a label or a line number");
+}
+
+void Parser::returnStatement() {
+  if (acceptWord("popdown"))
+    code_.op("RETURN_POPDOWN");
+  else if (!atStatementEnd())
+    code_.op("RETURN_TO", targetLabel());
+  else
+    code_.op("RETURN");
+}
+
+void Parser::onStatement() {
+  if (acceptWord("error")) {
+    expectWord("goto");
+    if (peek().kind == TokenKind::Number && peek().number == 0) {
+      advance();
+      code_.op("ON_ERROR_OFF");
+    } else {
+      code_.op("ON_ERROR_GOTO", targetLabel());
+    }
+    return;
+  }
+  if (isWord("key") || isWord("timer")) {
+    bool key = advance().key == "key";
+    expression();
+    expectWord("gosub");
+    code_.op(key ? "ON_KEY" : "ON_TIMER", targetLabel());
+    return;
+  }
+  if (isWord("any") && isWord("key", 1)) {
+    advance();
+    advance();
+    expectWord("gosub");
+    code_.op("ON_ANY_KEY", targetLabel());
+    return;
+  }
+  expression();
+  bool gosub = acceptWord("gosub");
+  if (!gosub) expectWord("goto");
+  std::string table;
+  int count = 0;
+  do {
+    if (!table.empty()) table += ", ";
+    table += targetLabel();
+    ++count;
+  } while (acceptSymbol(","));
+  if (count > 255) fail(peek(), "ON ... GOTO takes at most 255 targets");
+  code_.op(gosub ? "ON_GOSUB" : "ON_GOTO", table);
+}
+
+void Parser::resumeStatement() {
+  if (isWord("next")) fail(peek(), "RESUME NEXT is not available: use RESUME with a label");
+  if (atStatementEnd() || (peek().kind == TokenKind::Number && peek().number == 0)) {
+    if (!atStatementEnd()) advance();
+    code_.op("RESUME");
+  } else {
+    code_.op("RESUME_TO", targetLabel());
+  }
+}
+
+// ---- Other statements
+
+void Parser::nameStatement() {
+  expression();
+  expectWord("as");
+  expression();
+  code_.op("RENAME");
+}
+
+// MID$(v$, position[, count]) = text replaces characters of v$ in place; without
+// a count as many as the text has.
+void Parser::midStatement() {
+  expectSymbol("(");
+  reference(true);
+  expectSymbol(",");
+  expression();
+  std::vector<std::string> count;
+  bool hasCount = acceptSymbol(",");
+  if (hasCount) expression();
+  expectSymbol(")");
+  expectSymbol("=");
+  size_t m = code_.mark();
+  expression();
+  std::vector<std::string> text = code_.take(m);
+  if (!hasCount) {
+    code_.put(text);
+    code_.op("length");
+  }
+  code_.put(text);
+  code_.op("splice");
+}
+
+void Parser::locationStatement() {
+  const Token& t = peek();
+  if (t.kind != TokenKind::Number || !t.isInteger || t.number > 32767)
+    failExpected("a location number 0 to 32767");
+  advance();
+  code_.op("setLocation", t.text);
+}
+
+void Parser::endStatement() {
+  if (acceptWord("if"))
+    endIfStatement();
+  else if (acceptWord("select"))
+    endSelectStatement();
+  else
+    code_.op("END");
+}
+
+// ---- Names
+
+bool Parser::isReserved(const std::string& key) const {
+  static const std::set<std::string> kReserved = [] {
+    std::set<std::string> s = {"print",  "input", "line",  "let",   "if",       "then",  "else",
+                               "elseif", "endif", "end",   "for",   "to",       "step",  "next",
+                               "exit",   "while", "wend",  "do",    "loop",     "until", "select",
+                               "case",   "is",    "goto",  "gosub", "return",   "on",    "error",
+                               "resume", "dim",   "erase", "const", "common",   "name",  "as",
+                               "and",    "or",    "not",   "mod",   "location", "rem"};
+    auto add = [&](std::string_view name) {
+      std::string w(name.substr(0, name.find(' ')));
+      for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      s.insert(w);
+    };
+    for (const auto& f : builtinFunctions()) add(f.name);
+    for (const auto& f : builtinStatements()) add(f.name);
+    for (const auto& f : inPlaceFunctions()) add(f.name);
+    return s;
+  }();
+  return kReserved.count(key) != 0;
+}
+
+int Parser::variable(const std::string& key, const Token& at) {
+  auto n = variables_.number(key);
+  if (n) return *n;
+  if (!variablesFull_) {
+    variablesFull_ = true;
+    diagnostics_.error(
+        at.at, "too many variables: " + std::to_string(kProgramVariables) + " are available");
+  }
+  return 0;
+}
+
+void Parser::checkLabels() {
+  for (const auto& [label, t] : labelsUsed_) {
+    if (labelsDefined_.count(label)) continue;
+    if (t.kind == TokenKind::Number)
+      diagnostics_.error(t.at, "undefined line number " + t.text);
+    else
+      diagnostics_.error(t.at, "undefined label " + t.text);
+  }
+}
+
+}  // namespace qv::basic

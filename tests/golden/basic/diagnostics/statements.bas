@@ -1,0 +1,31 @@
+' Statement errors: undefined labels, bad syntax, wrong argument counts, a
+' variable read before it is assigned.
+GOTO Missing
+GOSUB 100
+PRINT 1 +
+PRINT "a" "b"
+x = LEFT$("abc")
+y = (1 + 2
+WINDOW OPEN 1, 2, 3
+DIM a(1, 2)
+n = count + 1
+CONST k = 1: k = 2
+foo bar
+10 PRINT 1
+10 PRINT 2
+RESUME NEXT
+PRINT "unterminated
+' diagnostic: 3:6: error: undefined label Missing
+' diagnostic: 4:7: error: undefined line number 100
+' diagnostic: 5:10: error: expected an expression, found the end of the line
+' diagnostic: 6:11: error: expected ';' or ',' between PRINT items, found "b"
+' diagnostic: 7:5: error: LEFT$ takes 2 arguments, found 1
+' diagnostic: 8:11: error: expected ')', found the end of the line
+' diagnostic: 9:1: error: WINDOW OPEN takes 4 or 7 arguments, found 3
+' diagnostic: 10:8: error: arrays have one dimension
+' diagnostic: 11:5: warning: count is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7
+' diagnostic: 12:14: error: k is a constant
+' diagnostic: 13:1: error: unknown statement foo
+' diagnostic: 15:1: error: line number 10 is used twice
+' diagnostic: 16:8: error: RESUME NEXT is not available: use RESUME with a label
+' diagnostic: 17:7: error: string literal has no closing quote
