@@ -204,10 +204,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
   }
   int n = variable(name.key, name);
   code_.pushVariable(n);
-  if (type != Type::String && !assigned_.count(name.key) && warned_.insert(name.key).second)
-    diagnostics_.warning(name.at, name.text +
-                                      " is read before anything is assigned to it: it holds an "
-                                      "empty string, and arithmetic on it fails with error 7");
+  if (type != Type::String) firstRead_.emplace(name.key, name);
   return {type};
 }
 

@@ -81,6 +81,7 @@ class Parser {
   void closeOpenBlocks();
   void checkLabels();
   void prescanCommon();
+  void warnUnassigned();
 
   // Statements
   bool plainStatement();
@@ -158,7 +159,8 @@ class Parser {
   std::map<std::string, Constant> constants_;
   std::map<std::string, SourcePlace> labelsDefined_;
   std::vector<std::pair<std::string, Token>> labelsUsed_;
-  std::set<std::string> assigned_, warned_;
+  std::set<std::string> assigned_;
+  std::map<std::string, Token> firstRead_;  // of variables that may be read before assigned
   std::vector<std::string> prelude_;
   int scratchInUse_ = 0;
   int selectDepth_ = 0;

@@ -111,6 +111,7 @@ void Parser::program() {
   while (peek().kind != TokenKind::End) line();
   closeOpenBlocks();
   checkLabels();
+  warnUnassigned();
   code_.op("END");
 }
 
@@ -618,6 +619,16 @@ int Parser::variable(const std::string& key, const Token& at) {
         at.at, "too many variables: " + std::to_string(kProgramVariables) + " are available");
   }
   return 0;
+}
+
+// A variable that nothing in the program assigns holds the empty string
+// wherever it is read; that is nearly always a misspelt name.
+void Parser::warnUnassigned() {
+  for (const auto& [key, t] : firstRead_)
+    if (!assigned_.count(key))
+      diagnostics_.warning(t.at, t.text +
+                                     " is read but never assigned: it holds an empty string, "
+                                     "and arithmetic on it fails with error 7");
 }
 
 void Parser::checkLabels() {

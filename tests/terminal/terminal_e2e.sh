@@ -3,11 +3,12 @@
 # kernel, the hot key up and down over it, a command typed in between, the
 # installation refusal from inside the shell, and the shell's end ending qvrt.
 #
-#   terminal_e2e.sh QVRT QVASM QVCALL
+#   terminal_e2e.sh QVRT QVASM QVCALL QVC
 set -euo pipefail
 qvrt=$(realpath "$1")
 qvasm=$(realpath "$2")
 qvcall=$(realpath "$3")
+qvc=$(realpath "$4")
 examples=$(realpath "$(dirname "$0")/../../examples")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
@@ -89,7 +90,7 @@ tmux kill-session -t "$session"
 
 # The desk calculator: its window over the shell, popped down and up again
 # with the shell used in between, and resumed where it was.
-"$qvasm" "$examples/desk.qvs" -o DESK.\$QV
+"$qvc" "$examples/desk.bas" -o DESK.\$QV
 tmux new-session -d -s "$session" -x 100 -y 30 \
   "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i' DESK; echo qvrt-ended-\$?; sleep 30"
 wait_for "Desk calculator" || fail "the calculator's window did not appear"

@@ -1,0 +1,110 @@
+// qvc as its users run it: exit statuses, nothing written on an error, the
+// rendered diagnostics, the line markers and the linked executable.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "compiler/compiler.h"
+
+namespace qv::basic {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Qvc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvc_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return (dir_ / name).string();
+  }
+  // Runs a shell command in the test's directory; its status, stderr in `err`.
+  int run(const std::string& command, std::string* err = nullptr) {
+    std::string full = "cd " + dir_.string() + " && " + command + " 2>" + (dir_ / "err").string();
+    int status = std::system(full.c_str());
+    if (err) {
+      std::ifstream in(dir_ / "err");
+      std::stringstream s;
+      s << in.rdbuf();
+      *err = s.str();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string qvc() const { return std::string(QV_BINARY_DIR) + "/qvc"; }
+  std::string qvrt() const { return std::string(QV_BINARY_DIR) + "/qvrt"; }
+
+  fs::path dir_;
+};
+
+TEST_F(Qvc, ExitStatusesAndOutputNames) {
+  write("hello.bas", "PRINT \"hi\"\n");
+  EXPECT_EQ(run(qvc() + " hello.bas"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "hello.$QV"));
+  EXPECT_EQ(run(qvc() + " hello.bas -o other.prg"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "other.prg"));
+  EXPECT_EQ(run(qvc() + " --help"), 0);
+  EXPECT_EQ(run(qvc()), 2);
+  EXPECT_EQ(run(qvc() + " --bogus hello.bas"), 2);
+  EXPECT_EQ(run(qvc() + " missing.bas"), 1);
+}
+
+TEST_F(Qvc, AnErrorWritesNothingAndShowsEveryDiagnosticWithItsLine) {
+  write("bad.bas", "PRINT 1\nFOR i = 1 TO 2\n  GOTO Nowhere\n");
+  std::string err;
+  EXPECT_EQ(run(qvc() + " bad.bas", &err), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "bad.$QV"));
+  EXPECT_EQ(err,
+            "bad.bas:2:1: error: FOR without NEXT\n"
+            "  FOR i = 1 TO 2\n"
+            "  ^\n"
+            "bad.bas:3:8: error: undefined label Nowhere\n"
+            "    GOTO Nowhere\n"
+            "         ^\n"
+            "2 errors; nothing written\n");
+}
+
+TEST_F(Qvc, LineMarkersCanBeLeftOut) {
+  std::string source = "10 x = 1\n20 PRINT x\n";
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(compile(source).assembly, "setLine"), 2u);
+  EXPECT_EQ(count(compile(source, {.lineNumbers = false}).assembly, "setLine"), 0u);
+  EXPECT_LT(compile(source, {.lineNumbers = false}).program.size(), compile(source).program.size());
+}
+
+TEST_F(Qvc, CommonCountIsInTheHeader) {
+  CompileResult r = compile("COMMON a, b$, c()\nx = 1\n");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.program[5], 3);
+}
+
+TEST_F(Qvc, ExeIsLinkedUnderExactlyTheNameGiven) {
+  write("hi.bas", "PRINT \"linked hello\"\n");
+  EXPECT_EQ(run(qvc() + " --exe hi.bas -o hi"), 0);
+  ASSERT_TRUE(fs::exists(dir_ / "hi"));
+  EXPECT_FALSE(fs::exists(dir_ / "hi.EXE"));
+  std::string out = (dir_ / "out").string();
+  ASSERT_EQ(run("./hi --headless > " + out), 0);
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_NE(s.str().find("linked hello"), std::string::npos) << s.str();
+}
+
+}  // namespace
+}  // namespace qv::basic
