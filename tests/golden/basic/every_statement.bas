@@ -3,6 +3,7 @@
 ' is compiled and checked, never run: the jump below skips it all.
 IF 1 THEN END
 Everything:
+  x = 0
   ' Functions
   PRINT COMMAND$; UNLOCKED; CURSOR$(1, 2); ACS(1); ASN(0); BITAND(6, 3); BITNOT(0)
   PRINT BITOR(1, 2); BITXOR(3, 1); BREAKENABLED; BINVAL("101"); POS(0); CSRLIN(0)
