@@ -441,17 +441,19 @@ void Parser::prescanCommon() {
       continue;
     }
     if (statementStart && t.kind == TokenKind::Name && t.key == "common") {
-      for (size_t j = i + 1; j < tokens_.size() && tokens_[j].kind == TokenKind::Name; ++j) {
+      size_t j = i + 1;
+      while (j < tokens_.size() && tokens_[j].kind == TokenKind::Name) {
         std::string key = tokens_[j].key;
         if (isReserved(key)) break;
+        const Token& name = tokens_[j];
         if (tokens_[j + 1].key == "(" && tokens_[j + 2].key == ")") {
           key += "()";
           j += 2;
         }
-        variable(key, tokens_[j]);
-        assigned_.insert(tokens_[j].key);
+        variable(key, name);
+        assigned_.insert(name.key);
         if (tokens_[j + 1].key != ",") break;
-        ++j;
+        j += 2;
       }
     }
     statementStart = t.kind == TokenKind::Number && t.startsLine;
