@@ -1,5 +1,6 @@
 // qvrt / qvrts: the kernel on the virtual PC, headless or in the terminal.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,16 @@
 #include "kernel/resident/startup.h"
 
 int main(int argc, char** argv) {
-  // The kernel process both hosts start: this executable's edition and the
-  // configuration its block holds (patched in a linked copy).
-  qv::registerKernelEntry([](qv::Machine& m, std::string_view tail) {
-    return qv::kernelMain(m, tail, qv::builtEdition(), qv::builtConfig());
+  // The kernel process both hosts start: this executable's edition, the
+  // configuration its block holds (patched in a linked copy), and where this
+  // executable lies, for a linked copy started from another directory.
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string exeDirectory = ec ? std::string() : self.parent_path().string();
+  qv::registerKernelEntry([exeDirectory](qv::Machine& m, std::string_view tail) {
+    qv::KernelConfig config = qv::builtConfig();
+    config.exeDirectory = exeDirectory;
+    return qv::kernelMain(m, tail, qv::builtEdition(), config);
   });
   std::string name = qv::builtEdition() == qv::Edition::Small ? "qvrts" : "qvrt";
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -45,24 +45,35 @@ std::string baseName(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-std::optional<std::string> findHostFile(const std::string& name) {
-  if (isFile(name)) return name;
+std::vector<std::string> matchingHostFiles(const std::string& name) {
   size_t cut = name.find_last_of('/');
   std::string dir = cut == std::string::npos ? "." : name.substr(0, cut + 1);
   std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::vector<std::string> found;
   DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> found;
+  if (!d) return found;
   while (dirent* e = readdir(d)) {
     if (!sameNoCase(base, e->d_name)) continue;
     std::string path = cut == std::string::npos ? e->d_name : dir + e->d_name;
-    if (isFile(path)) {
-      found = path;
-      break;
-    }
+    if (isFile(path)) found.push_back(path);
   }
   closedir(d);
   return found;
+}
+
+std::optional<std::string> findHostFile(const std::string& name) {
+  if (isFile(name)) return name;
+  std::vector<std::string> found = matchingHostFiles(name);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+int missingFileError(const std::string& name) {
+  size_t cut = name.find_last_of('/');
+  if (cut == std::string::npos) return 2;
+  struct stat st;
+  std::string dir = name.substr(0, cut + 1);
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
 }
 
 int dosErrorFor(int error) {

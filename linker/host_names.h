@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -14,6 +15,14 @@ std::optional<std::string> completeName(const std::string& name, const char* ext
 // The existing host file for `name`: the name itself, else the entry of its
 // directory that matches it without regard to case.
 std::optional<std::string> findHostFile(const std::string& name);
+
+// Every regular file of `name`'s directory that matches it without regard to
+// case: the files DOS would see under that one name.
+std::vector<std::string> matchingHostFiles(const std::string& name);
+
+// The DOS error code for a `name` that matches no file: 3 (path not found)
+// when its directory does not exist or is no directory, else 2 (not found).
+int missingFileError(const std::string& name);
 
 // The DOS error code for a host errno: 2 not found, 3 path not found, 4 too
 // many open files, 5 access denied, -1 disk full, 31 for anything else.

@@ -186,8 +186,12 @@ class Linker {
       auto full = complete(name, ".EXE");
       if (!full) continue;
       auto path = findKernel(*full);
-      int error = ENOENT;
-      auto bytes = path ? readAll(*path, error) : std::nullopt;
+      if (!path) {
+        reportDosError(missingFileError(*full), *full);
+        continue;
+      }
+      int error = 0;
+      auto bytes = readAll(*path, error);
       if (!bytes) {
         reportDosError(dosErrorFor(error), *full);
         continue;
@@ -223,8 +227,12 @@ class Linker {
       auto full = complete(name, ".$QV");
       if (!full) continue;
       auto path = findHostFile(*full);
-      int error = ENOENT;
-      auto bytes = path ? readAll(*path, error) : std::nullopt;
+      if (!path) {
+        reportDosError(missingFileError(*full), *full);
+        continue;
+      }
+      int error = 0;
+      auto bytes = readAll(*path, error);
       if (!bytes) {
         reportDosError(dosErrorFor(error), *full);
         continue;
@@ -261,14 +269,20 @@ class Linker {
       if (name.empty()) continue;
       auto full = complete(name, ".EXE");
       if (!full) continue;
-      if (sameAsAnInput(*full)) {
+      // The existing file of that name, whatever the case of its letters, is
+      // replaced: a second spelling beside it would be found first.
+      std::vector<std::string> existing = matchingHostFiles(*full);
+      existing.push_back(*full);
+      if (std::any_of(existing.begin(), existing.end(),
+                      [&](const std::string& p) { return sameAsAnInput(p); })) {
         out_.write("Output file must differ from the input files [" + *full + "]\r\n");
         continue;
       }
-      unlink(full->c_str());
+      for (const std::string& p : existing) unlink(p.c_str());
       File f(std::fopen(full->c_str(), "wb"));
       if (!f) {
-        reportDosError(dosErrorFor(errno), *full);
+        // Creating a file fails as "not found" only for a missing directory.
+        reportDosError(errno == ENOENT ? 3 : dosErrorFor(errno), *full);
         continue;
       }
       outputPath_ = *full;

@@ -23,6 +23,10 @@ struct KernelConfig {
   // program name, leading space included (system information selector 0).
   std::string commandTail;
 
+  // The host directory of the running executable, given by the host; empty
+  // for none. A linked kernel looks there last for its own file.
+  std::string exeDirectory;
+
   // The NUL-terminated text of commandBuffer.
   std::string_view command() const;
   // Replaces commandBuffer by `line`, cut to 254 characters.

@@ -59,10 +59,11 @@ class LinkedRun : public ::testing::Test {
     ASSERT_EQ(runLinker({(binaries / kernel).string() + " " + line, ""}, c), 0) << c.written;
   }
 
-  // Runs `exe` headless with a key script; the output is its standard output
-  // and the screen dump.
-  RunResult run(const std::string& exe, const std::string& keys = "") {
-    std::string cmd = "cd '" + dir.string() + "' && timeout 60 ./" + exe + " --headless";
+  // Runs `exe` (a path from `from`, by default the test's directory) headless
+  // with a key script; the output is its standard output and the screen dump.
+  RunResult run(const std::string& exe, const std::string& keys = "", fs::path from = {}) {
+    if (from.empty()) from = dir;
+    std::string cmd = "cd '" + from.string() + "' && timeout 60 ./" + exe + " --headless";
     if (!keys.empty()) cmd += " --keys '" + keys + "'";
     RunResult r;
     FILE* p = popen((cmd + " 2>&1").c_str(), "r");
@@ -104,6 +105,46 @@ TEST_F(LinkedRun, ARenamedExecutableCannotFindItself) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Cannot find EXE file in current or root directory"), std::string::npos)
       << r.output;
+}
+
+TEST_F(LinkedRun, RunsFromAnyDirectoryWhenItKeepsItsName) {
+  program("HELLO", kHello);
+  program("OTHER", "    push \"other program\"\n    PRINT_ITEM\n    END\n");
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "work");
+  for (const char* kernel : {"qvrt", "qvrts"}) {
+    link(kernel, "hello hello");
+    fs::copy_file(dir / "hello.EXE", dir / "bin/hello.EXE", fs::copy_options::overwrite_existing);
+    fs::remove(dir / "hello.EXE");
+    RunResult r = run("../bin/hello.EXE", "", dir / "work");
+    EXPECT_EQ(r.status, 0) << kernel;
+    EXPECT_NE(r.output.find("Hello from a linked program"), std::string::npos) << r.output;
+
+    // The current directory comes first: a file of the linked name there is
+    // the one loaded.
+    link(kernel, "other work/hello");
+    r = run("../bin/hello.EXE", "", dir / "work");
+    EXPECT_NE(r.output.find("other program"), std::string::npos) << kernel << r.output;
+    fs::remove(dir / "work/hello.EXE");
+
+    fs::rename(dir / "bin/hello.EXE", dir / "bin/renamed.EXE");
+    r = run("../bin/renamed.EXE", "", dir / "work");
+    EXPECT_EQ(r.status, 1) << kernel;
+    EXPECT_NE(r.output.find("Cannot find EXE file in current or root directory"), std::string::npos)
+        << r.output;
+    fs::remove(dir / "bin/renamed.EXE");
+  }
+}
+
+TEST_F(LinkedRun, AnOutputDifferingOnlyInCaseIsReplacedAndRuns) {
+  program("HELLO", kHello);
+  program("OTHER", "    push \"other program\"\n    PRINT_ITEM\n    END\n");
+  link("qvrt", "other OUT");
+  link("qvrt", "hello out");
+  EXPECT_FALSE(fs::exists(dir / "OUT.EXE"));
+  RunResult r = run("out.EXE");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("Hello from a linked program"), std::string::npos) << r.output;
 }
 
 TEST_F(LinkedRun, TheSmallKernelStopsAtASquareRootUnlessTrapped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -164,6 +165,38 @@ TEST_F(LinkerTest, RelinkingAndBadOptionsAreRefused) {
   EXPECT_EQ(link(",prog,PROG.$QV", same), 1);
   EXPECT_NE(same.written.find("must differ"), std::string::npos);
   EXPECT_EQ(readFile(dir / "PROG.$QV"), program);
+}
+
+TEST_F(LinkerTest, ANameInAMissingDirectoryIsAnInvalidPath) {
+  writeFile(dir / "plain", {1});
+  // Each of the three names, in a directory that does not exist and through a
+  // regular file; the prompt then comes again and takes a good name.
+  for (const char* bad : {"nodir/kk", "plain/kk"}) {
+    for (int field = 0; field < 3; ++field) {
+      std::string names[3] = {"qvrt", "prog", "out"};
+      names[field] = bad;
+      const char* good[3] = {"qvrt", "prog", "out"};
+      ScriptedConsole c;
+      c.answers = {good[field]};
+      EXPECT_EQ(link(names[0] + "," + names[1] + "," + names[2], c), 0) << c.written;
+      EXPECT_NE(c.written.find("Invalid path specifier\r\nEnter"), std::string::npos)
+          << bad << " as field " << field << ":\n"
+          << c.written;
+      EXPECT_EQ(c.written.find("not found"), std::string::npos) << c.written;
+      fs::remove(dir / "out.EXE");
+    }
+  }
+}
+
+TEST_F(LinkerTest, AnOutputDifferingOnlyInCaseIsReplaced) {
+  writeFile(dir / "OUT.EXE", {1, 2, 3});
+  ScriptedConsole c;
+  ASSERT_EQ(link(",prog,out", c), 0) << c.written;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PROG.$QV", "out.EXE"}));
+  EXPECT_GT(fs::file_size(dir / "out.EXE"), 3u);
 }
 
 TEST(ElfSections, RejectsMalformedImages) {
