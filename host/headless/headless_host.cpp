@@ -3,11 +3,11 @@
 #include <sched.h>
 
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
+#include <utility>
 
+#include "host/command_line_files.h"
 #include "host/cp437.h"
 #include "host/display_dump.h"
 #include "host/drive_options.h"
@@ -75,18 +75,20 @@ namespace {
 
 constexpr int kInternalError = 3;
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool writeFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out);
-}
+// The output files of a run, closed when it ends however it ends.
+struct OutputFiles {
+  std::FILE* printer = nullptr;
+  std::FILE* tones = nullptr;
+  std::FILE* dump = nullptr;
+  std::FILE* cells = nullptr;
+  OutputFiles() = default;
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  ~OutputFiles() {
+    for (std::FILE* f : {printer, tones, dump, cells})
+      if (f != nullptr) std::fclose(f);
+  }
+};
 
 // The foreground's screen from a file; the cursor goes below its last
 // non-blank row (scrolling once when that is the bottom row).
@@ -143,9 +145,9 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       script += k.value;
       continue;
     }
-    std::string text;
-    if (!readFile(k.value, text)) {
-      error = "cannot read keys file '" + k.value + "'";
+    std::string text, why;
+    if (!readInputFile(k.value, text, why)) {
+      error = "cannot read keys file '" + k.value + "': " + why;
       return 2;
     }
     script += text;
@@ -157,8 +159,9 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   }
   std::string screen;
   if (!cl.screenFile.empty()) {
-    if (!readFile(cl.screenFile, screen)) {
-      error = "cannot read screen file '" + cl.screenFile + "'";
+    std::string why;
+    if (!readInputFile(cl.screenFile, screen, why)) {
+      error = "cannot read screen file '" + cl.screenFile + "': " + why;
       return 2;
     }
     if (screen.size() != kScreenBytes) {
@@ -168,27 +171,28 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   }
   HostDrives drives;
   if (!mapDriveOptions(drives, cl.drives, error)) return 2;
-  std::FILE* printer = nullptr;
-  if (!cl.printerFile.empty()) {
-    printer = std::fopen(cl.printerFile.c_str(), "ab");
-    if (printer == nullptr) {
-      error = "cannot open printer file '" + cl.printerFile + "'";
-      return 2;
-    }
-  }
-
-  std::FILE* tonesFile = nullptr;
-  if (!cl.tonesFile.empty()) {
-    tonesFile = std::fopen(cl.tonesFile.c_str(), "w");
-    if (tonesFile == nullptr) {
-      error = "cannot write tones file '" + cl.tonesFile + "'";
-      if (printer != nullptr) std::fclose(printer);
+  // Every output opens before the run, so that none of them fails after it.
+  OutputFiles files;
+  const struct {
+    const std::string& path;
+    OutputStart start;
+    std::FILE*& file;
+  } outputs[] = {{cl.printerFile, OutputStart::Append, files.printer},
+                 {cl.tonesFile, OutputStart::Empty, files.tones},
+                 {cl.dumpFile, OutputStart::Kept, files.dump},
+                 {cl.dumpCellsFile, OutputStart::Kept, files.cells}};
+  for (const auto& o : outputs) {
+    if (o.path.empty()) continue;
+    std::string why;
+    o.file = openOutputFile(o.path, o.start, why);
+    if (o.file == nullptr) {
+      error = "cannot write '" + o.path + "': " + why;
       return 2;
     }
   }
   std::optional<ToneLog> tones;
-  if (tonesFile) tones.emplace(tonesFile);
-  HeadlessHost host(std::move(keys.events), stdout, printer, tones ? &*tones : nullptr);
+  if (files.tones) tones.emplace(files.tones);
+  HeadlessHost host(std::move(keys.events), stdout, files.printer, tones ? &*tones : nullptr);
   MachineOptions options;
   options.mono = cl.mono;
   options.ems = !cl.noEms;
@@ -208,7 +212,6 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       });
     } catch (const std::exception& e) {
       // A fault of the machine itself, not of the program it ran.
-      if (printer != nullptr) std::fclose(printer);
       host.flush();
       error = std::string("internal error: ") + e.what();
       return kInternalError;
@@ -216,18 +219,16 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     dump = dumpScreenText(m);
     cells = dumpScreenCells(m);
   }
-  if (printer != nullptr) std::fclose(printer);
-  if (tones) tones.reset();
-  if (tonesFile != nullptr) std::fclose(tonesFile);
+  tones.reset();
   host.flush();
-  if (!cl.dumpCellsFile.empty() && !writeFile(cl.dumpCellsFile, cells)) {
+  if (files.cells && !replaceOutput(std::exchange(files.cells, nullptr), cells)) {
     error = "cannot write '" + cl.dumpCellsFile + "'";
     return 2;
   }
-  if (cl.dumpFile.empty()) {
+  if (!files.dump) {
     std::fwrite(dump.data(), 1, dump.size(), stdout);
     std::fflush(stdout);
-  } else if (!writeFile(cl.dumpFile, dump)) {
+  } else if (!replaceOutput(std::exchange(files.dump, nullptr), dump)) {
     error = "cannot write '" + cl.dumpFile + "'";
     return 2;
   }

@@ -14,6 +14,7 @@ namespace {
 using namespace pckey;
 
 constexpr unsigned kMaxTicks = 1000000;
+constexpr uint8_t kNoKeyCode = 0x00;  // the keyboard's overrun code, made by no key
 
 struct Key {
   uint8_t scan = 0;
@@ -196,11 +197,18 @@ bool named(Builder& b, std::string_view name, std::string& error) {
   if (colon != std::string_view::npos) {
     std::string_view kind = name.substr(0, colon), arg = name.substr(colon + 1);
     if (equalsNoCase(kind, "Scan")) {
-      if (!parseNumber(arg, 16, 0xFF, v) || v == 0 || v >= 0x80 || arg.size() > 2) {
-        error = "bad scan code in {" + std::string(name) + "} (01 to 7F, hexadecimal)";
+      if (!parseNumber(arg, 16, 0xFF, v) || v == 0 || arg.size() > 2) {
+        error = "bad scan code in {" + std::string(name) + "} (01 to FF, hexadecimal)";
         return false;
       }
-      b.press({static_cast<uint8_t>(v), false, static_cast<uint16_t>(v << 8)});
+      const auto word = static_cast<uint16_t>(v << 8);
+      if (v < kBreakBit) {
+        b.press({static_cast<uint8_t>(v), false, word});
+      } else {
+        // Codes from 80 (Alt+9, Ctrl+PgUp, F11, ...) would read as break codes
+        // on port 0x60: the key comes with a code no key makes, and no release.
+        b.code({kNoKeyCode, false, word}, false);
+      }
       return true;
     }
     if (equalsNoCase(kind, "Char")) {

@@ -63,6 +63,7 @@ std::string usageText(const std::string& program) {
          "\n"
          "  --headless         run on the virtual PC with virtual time and scripted keys\n"
          "  --keys TEXT        keys to type ({Enter}, {F1}, {Alt+K}, {HotKey}, {Wait:N}, ...)\n"
+         "                     {Scan:HH} is an extended key with scan code HH, 01 to FF\n"
          "  --keys-file FILE   keys to type, read from FILE\n"
          "  --drive L=DIR      map DOS drive L: to the host directory DIR (repeatable);\n"
          "                     without any, C: is the current directory\n"

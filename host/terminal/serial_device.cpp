@@ -5,6 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace qv {
 
 namespace {
@@ -28,6 +31,18 @@ void applyBiosParameters(termios& t, uint8_t params) {
   if (params & 0x04) t.c_cflag |= CSTOPB;
   static constexpr tcflag_t kSize[4] = {CS5, CS6, CS7, CS8};
   t.c_cflag |= kSize[params & 3] | CLOCAL | CREAD;
+}
+
+bool usableSerialDevice(const std::string& path, std::string& why) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const bool terminal = isatty(fd);
+  close(fd);
+  if (!terminal) why = "not a terminal device";
+  return terminal;
 }
 
 SerialDevice::~SerialDevice() {

@@ -12,6 +12,10 @@ namespace qv {
 // The line settings of a BIOS parameter byte, in raw mode.
 void applyBiosParameters(termios& t, uint8_t params);
 
+// Whether `path` is a terminal device that opens for reading and writing;
+// the reason in `why` when it is not.
+bool usableSerialDevice(const std::string& path, std::string& why);
+
 class SerialDevice {
  public:
   explicit SerialDevice(std::string path) : path_(std::move(path)) {}

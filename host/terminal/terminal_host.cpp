@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/command_line_files.h"
 #include "host/cp437.h"
 #include "host/drive_options.h"
 #include "host/drives/host_drives.h"
@@ -415,6 +416,10 @@ void markInstalled(Machine& m) {
 int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& error) {
   HostDrives drives;
   if (!mapDriveOptions(drives, cl.drives, error)) return 2;
+  if (std::string why; !cl.com1.empty() && !usableSerialDevice(cl.com1, why)) {
+    error = "cannot use '" + cl.com1 + "' as COM1: " + why;
+    return 2;
+  }
   if (!isatty(0) || !isatty(1)) {
     error = "standard input and output must be a terminal (use --headless otherwise)";
     return 2;
@@ -429,10 +434,11 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   std::FILE* printer = nullptr;
   bool printerPipe = !cl.printerFile.empty() && cl.printerFile[0] == '|';
   if (!cl.printerFile.empty()) {
+    std::string why = "cannot start the command";
     printer = printerPipe ? popen(cl.printerFile.c_str() + 1, "w")
-                          : std::fopen(cl.printerFile.c_str(), "ab");
+                          : openOutputFile(cl.printerFile, OutputStart::Append, why);
     if (printer == nullptr) {
-      error = "cannot open printer '" + cl.printerFile + "'";
+      error = "cannot open printer '" + cl.printerFile + "': " + why;
       return 2;
     }
   }

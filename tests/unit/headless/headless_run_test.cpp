@@ -1,5 +1,6 @@
 // The headless host through the real executable, as scripts use it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/unit/as_nobody.h"
+#include "tools/lib/assembler.h"
 
 namespace qv {
 namespace {
@@ -109,6 +113,58 @@ TEST_F(HeadlessRun, TonesFileListsWhatTheSpeakerSounded) {
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_EQ(tones[0], "440 2 19");  // 18 ticks from the tick boundary after the start
   EXPECT_EQ(tones[1], "1000 21 25");
+}
+
+TEST_F(HeadlessRun, ExtendedKeysUpToFFReachPrograms) {
+  // Two keys read and shown as the hexadecimal code after their 0.
+  std::string key =
+      "    waitKey\n    push 2\n    push 1\n    substring\n    characterCode\n"
+      "    hexText\n    PRINT_ITEM\n    push \" \"\n    PRINT_ITEM\n";
+  AsmOutput out = assemble(key + key + key + "    PRINT_END_OF_LINE\n    END\n", "KEYS");
+  ASSERT_TRUE(out.ok()) << out.errors[0].text();
+  std::ofstream(dir_ / "KEYS.$QV", std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.program.data()),
+             static_cast<std::streamsize>(out.program.size()));
+  RunResult r = qvrt(dir_, "--headless --keys '{Scan:84}{Scan:8C}{Scan:3B}' -- KEYS");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("84 8c 3b"), std::string::npos) << r.out;
+}
+
+TEST_F(HeadlessRun, UnusableFilesEndTheRunWithOneLine) {
+  // Each file option given a directory (--drive: a FIFO and a file), a FIFO
+  // that no one writes or reads, and a file it may not use. (A drive whose
+  // directory may not be read is a drive failure when the program uses it.)
+  fs::path open = dir_ / "open";
+  fs::create_directories(open / "adir");
+  ASSERT_EQ(::mkfifo((open / "fifo").c_str(), 0666), 0);
+  std::ofstream(open / "secret") << "x";
+  fs::permissions(open, fs::perms::all);
+  fs::permissions(open / "secret", fs::perms::none);
+  const struct {
+    const char* option;
+    std::vector<std::string> values;
+    const char* forbidden;
+  } cases[] = {
+      {"--keys-file ", {"adir", "fifo"}, "secret"}, {"--screen ", {"adir", "fifo"}, "secret"},
+      {"--dump ", {"adir", "fifo"}, "secret"},      {"--dump-cells ", {"adir", "fifo"}, "secret"},
+      {"--printer ", {"adir", "fifo"}, "secret"},   {"--tones ", {"adir", "fifo"}, "secret"},
+      {"--drive D=", {"fifo", "secret"}, nullptr},
+  };
+  auto refused = [&](const std::string& args) {
+    RunResult r = qvrt(open, "--headless " + args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_EQ(lines(r.err).size(), 1u) << args << ": " << r.err;
+    return r.status == 2 && r.out.empty() && lines(r.err).size() == 1;
+  };
+  for (const auto& c : cases)
+    for (const std::string& v : c.values) refused(c.option + v);
+  EXPECT_TRUE(test::asNobody([&] {
+    bool ok = true;
+    for (const auto& c : cases)
+      if (c.forbidden) ok = refused(std::string(c.option) + c.forbidden) && ok;
+    return ok;
+  }));
 }
 
 TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {

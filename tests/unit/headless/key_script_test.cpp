@@ -69,12 +69,22 @@ TEST(KeyScript, ScanAndCharKeys) {
   EXPECT_EQ(s.events[1].code, 0xE8);
   EXPECT_FALSE(s.events[1].word);
   EXPECT_EQ(view(parseKeyScript("{Char:41}")), view(parseKeyScript("A")));
+
+  // From 80 on the code on port 0x60 would be a break code: no key's code
+  // carries the word, and nothing is released.
+  for (const char* high : {"{Scan:80}", "{Scan:8c}", "{Scan:FF}"}) {
+    s = parseKeyScript(high);
+    ASSERT_TRUE(s.ok()) << high << ": " << s.error;
+    ASSERT_EQ(s.events.size(), 1u) << high;
+    EXPECT_EQ(s.events[0].code, 0x00) << high;
+    EXPECT_GE(s.events[0].word.value_or(0), 0x8000) << high;
+  }
 }
 
 TEST(KeyScript, ErrorsNameTheProblemAndWhere) {
-  for (const char* bad :
-       {"ab{Foo}", "{Enter", "{Scan:zz}", "{Scan:}", "{Char:100}", "{Wait:-1}", "{Wait:x}",
-        "{Alt+}", "{F13}", "{F0}", "{Shift+x}", "{Wait:600000}{Wait:400001}"}) {
+  for (const char* bad : {"ab{Foo}", "{Enter", "{Scan:zz}", "{Scan:}", "{Scan:00}", "{Scan:100}",
+                          "{Char:100}", "{Wait:-1}", "{Wait:x}", "{Alt+}", "{F13}", "{F0}",
+                          "{Shift+x}", "{Wait:600000}{Wait:400001}"}) {
     KeyScript s = parseKeyScript(bad);
     EXPECT_FALSE(s.ok()) << bad;
     EXPECT_NE(s.error.find("offset"), std::string::npos) << bad << ": " << s.error;
