@@ -110,12 +110,15 @@ bool readProgram(Kernel& k, ProgramInput& in) {
 }
 
 // The last place of the first activation: the linked name beside the running
-// executable on the host, outside the drives.
+// executable on the host, outside the drives. Without a file there the state
+// of the DOS attempts stands.
 bool loadBesideExecutable(Kernel& k, std::string_view name) {
+  const int fd = openBesideExecutable(k.config.exeDirectory, name);
+  if (fd < 0) return false;
+  closeAllFiles(k);
+  fullReset(k);
   k.program.endOffset = 0;
   k.dos.errorWord = 0;
-  const int fd = openBesideExecutable(k.config.exeDirectory, name);
-  if (fd < 0) return fail(k, err::kFileNotFound);
   HostInput in(k, fd, static_cast<off_t>(k.config.programOffset));
   const bool ok = readProgram(k, in);
   if (!ok) k.program.endOffset = 0;
@@ -176,15 +179,11 @@ bool loadFromOwnExe(Kernel& k) {
     }
     closeAllFiles(k);
     fullReset(k);
-    if (!loadProgram(k, rooted, true)) {
-      closeAllFiles(k);
-      fullReset(k);
-      if (!loadBesideExecutable(k, relative)) {
-        k.errorCode = 0;
-        dosWrite(k, "Cannot find EXE file in current or root directory\n");
-        k.program.terminate = true;
-        return false;
-      }
+    if (!loadProgram(k, rooted, true) && !loadBesideExecutable(k, relative)) {
+      k.errorCode = 0;
+      dosWrite(k, "Cannot find EXE file in current or root directory\n");
+      k.program.terminate = true;
+      return false;
     }
   }
   k.config.loadFromExe = 0;
