@@ -1,5 +1,7 @@
 #include "compiler/compiler.h"
 
+#include <algorithm>
+
 #include "compiler/lexer.h"
 #include "compiler/parser.h"
 #include "tools/lib/assembler.h"
@@ -16,14 +18,19 @@ CompileResult compile(std::string_view source, const CompileOptions& options) {
   if (result.diagnostics.hasErrors()) return result;
   AsmOutput out = assemble(result.assembly, "<generated>");
   if (!out.ok()) {
-    // Only a program too large for 16-bit addresses gets here; anything else
-    // is a fault of the compiler, reported as such rather than written.
-    int lines = 1;
-    for (char c : source) lines += c == '\n';
-    for (const auto& e : out.errors)
-      result.diagnostics.error({lines, 1}, e.message.find("at most 65535") != std::string::npos
-                                               ? "the program is too large: " + e.message
-                                               : "internal compiler error: " + e.text());
+    // A body beyond the 16-bit addresses is the one error the layout can find;
+    // anything else would be a fault of the compiler, reported as such.
+    int lastLine = 1;
+    for (char c : source) lastLine += c == '\n';
+    if (!source.empty() && source.back() == '\n') --lastLine;
+    auto tooLarge = std::find_if(out.errors.begin(), out.errors.end(), [](const AsmDiagnostic& e) {
+      return e.message.find("at most 65535") != std::string::npos;
+    });
+    if (tooLarge != out.errors.end())
+      result.diagnostics.error({lastLine, 1}, "the program is too large: " + tooLarge->message);
+    else
+      for (const auto& e : out.errors)
+        result.diagnostics.error({lastLine, 1}, "internal compiler error: " + e.text());
     return result;
   }
   result.program = std::move(out.program);

@@ -5,16 +5,11 @@
 #include <cctype>
 
 #include "compiler/parser.h"
+#include "compiler/text_case.h"
 
 namespace qv::basic {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string_view> splitCode(std::string_view code) {
   std::vector<std::string_view> parts;
@@ -187,7 +182,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
       code_.pushReal(c->second.number);
     return {Type::Number};
   }
-  std::string key = upper(name.key);
+  std::string key = upperCase(name.key);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);
   for (const auto& f : inPlaceFunctions())
@@ -196,9 +191,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
   Type type = name.key.back() == '$' ? Type::String : Type::Any;
   if (acceptSymbol("(")) {
     int n = variable(name.key + "()", name);
-    numberExpression("an array index");
-    if (isSymbol(",")) fail(peek(), "arrays have one dimension");
-    expectSymbol(")");
+    arrayIndex();
     code_.pushElement(n);
     return {type};
   }
@@ -211,7 +204,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
 // A call of a built-in function: its arguments each compiled apart, then laid
 // out as its code says.
 Parser::Expr Parser::callBuiltin(const Token& name) {
-  std::string key = upper(name.key);
+  std::string key = upperCase(name.key);
   std::vector<const Builtin*> forms;
   size_t most = 0;
   for (const auto& f : builtinFunctions())
@@ -274,7 +267,7 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
 Parser::Expr Parser::inPlaceCall(const Token& name, std::string_view op) {
   expectSymbol("(");
   size_t m = code_.mark();
-  textExpression();
+  expression();
   std::vector<std::string> arg = code_.take(m);
   expectSymbol(")");
   int n = variable(scratch(), name);
@@ -288,11 +281,11 @@ Parser::Expr Parser::inPlaceCall(const Token& name, std::string_view op) {
   return {Type::String};
 }
 
-void Parser::numberExpression(std::string_view) {
+// The index or upper bound after an array's '(' and its ')'.
+void Parser::arrayIndex() {
   expression();
-}
-void Parser::textExpression() {
-  expression();
+  if (isSymbol(",")) fail(peek(), "arrays have one dimension");
+  expectSymbol(")");
 }
 
 void Parser::truthValue() {
@@ -321,9 +314,7 @@ void Parser::reference(bool markAssigned) {
   advance();
   if (acceptSymbol("(")) {
     int n = variable(t.key + "()", t);
-    numberExpression("an array index");
-    if (isSymbol(",")) fail(peek(), "arrays have one dimension");
-    expectSymbol(")");
+    arrayIndex();
     code_.pushElement(n);
     return;
   }

@@ -1,5 +1,7 @@
 #include "compiler/lexer.h"
 
+#include "compiler/text_case.h"
+
 #include <cctype>
 #include <cmath>
 
@@ -139,8 +141,7 @@ class Lexer {
     while (p < src_.size() && isNameChar(src_[p])) ++p;
     if (p < src_.size() && src_[p] == '$') ++p;
     std::string text(src_.substr(start, p - start));
-    std::string key = text;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string key = lowerCase(text);
     if (key == "rem") {
       skipToLineEnd();
       return;

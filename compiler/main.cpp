@@ -16,21 +16,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDescription =
-    "qvc compiles a BASIC program for Quorvale into a compiled program file that\n"
-    "both kernels run: qvrt SOURCE at the shell, or r NAME at the kernel's prompt.\n"
-    "The dialect is described in docs/basic.md.\n";
+constexpr const char* kSynopsis =
+    "usage: qvc [OPTIONS] SOURCE.bas\n"
+    "       qvc --exe [--small] [OPTIONS] SOURCE.bas\n";
 
-constexpr const char* kFooter =
-    "Without -o the program is SOURCE with its extension replaced by .$QV; with\n"
-    "--exe it is SOURCE without its extension. Errors and warnings are shown as\n"
-    "FILE:LINE:COLUMN, all of them; on an error nothing is written.\n"
-    "Exit status: 0 compiled, 1 errors in the program (or the link failed), 2 bad usage.\n"
+constexpr const char* kUsage =
     "\n"
-    "Examples:\n"
-    "  qvc hello.bas                 writes hello.$QV\n"
-    "  qvrt --headless hello         runs it headless\n"
-    "  qvc --exe hello.bas -o hello  writes the executable hello\n";
+    "Compiles a BASIC program for Quorvale into a compiled program file that both\n"
+    "kernels run: qvrt NAME at the shell, or r NAME at the kernel's prompt. The\n"
+    "dialect is described in docs/basic.md.\n"
+    "\n"
+    "  -o FILE       the file to write; default SOURCE with .$QV (with --exe:\n"
+    "                SOURCE without its extension; -S: with .qvs)\n"
+    "  --exe         link the program with a kernel into one executable, written\n"
+    "                under exactly the name given\n"
+    "  --small       with --exe: link with the small kernel qvrts\n"
+    "  -S            write the byte code's text form (for qvasm) instead\n"
+    "  --no-lines    leave out the line markers: a little smaller and faster, but\n"
+    "                error reports and ERL name no line\n"
+    "  -w            show errors only, no warnings\n"
+    "  -h, --help    this text\n"
+    "\n"
+    "Every error and warning is shown as FILE:LINE:COLUMN with the source line and\n"
+    "a caret; on an error nothing is written. Exit status: 0 written, 1 errors in\n"
+    "the program (or a file that cannot be read or written, or a failed link),\n"
+    "2 bad usage.\n"
+    "\n"
+    "  qvc hello.bas                  writes hello.$QV\n"
+    "  qvrt --headless hello          runs it headless\n"
+    "  qvc --exe hello.bas -o hello   writes the executable hello\n";
 
 std::string stem(const std::string& source) {
   fs::path p(source);
@@ -81,33 +95,34 @@ int linkExecutable(const std::vector<uint8_t>& program, const std::string& outpu
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app(kDescription, "qvc");
-  app.footer(kFooter);
+  CLI::App app;
+  app.set_help_flag();
   std::string source, output;
-  bool noLines = false, assembly = false, exe = false, small = false, quiet = false;
-  app.add_option("SOURCE", source, "the BASIC program (.bas)")->required();
-  app.add_option("-o,--output", output, "the file to write");
-  app.add_flag("--exe", exe, "link with a kernel into a self-contained executable");
-  app.add_flag("--small", small, "with --exe: link with the small kernel qvrts")->needs("--exe");
-  app.add_flag("-S,--assembly", assembly,
-               "write the byte code's text form (for qvasm) instead of the program");
-  app.add_flag("--no-lines", noLines,
-               "leave out the line markers: faster, but error reports and ERL show no line");
-  app.add_flag("-w,--no-warnings", quiet, "show errors only");
+  bool help = false, noLines = false, assembly = false, exe = false, small = false, quiet = false;
+  app.add_flag("-h,--help", help);
+  app.add_option("source", source);
+  app.add_option("-o,--output", output);
+  app.add_flag("--exe", exe);
+  app.add_flag("--small", small);
+  app.add_flag("-S,--assembly", assembly);
+  app.add_flag("--no-lines", noLines);
+  app.add_flag("-w,--no-warnings", quiet);
+  auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "qvc: %s\n%s(qvc --help tells more)\n", why.c_str(), kSynopsis);
+    return 2;
+  };
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    std::fputs(app.help().c_str(), stdout);
-    return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "qvc: %s\n", e.what());
-    std::fprintf(stderr, "Run qvc --help for the options.\n");
-    return 2;
+    return refuse(e.what());
   }
-  if (exe && assembly) {
-    std::fprintf(stderr, "qvc: --exe and --assembly exclude each other\n");
-    return 2;
+  if (help) {
+    std::printf("%s%s", kSynopsis, kUsage);
+    return 0;
   }
+  if (source.empty()) return refuse("no SOURCE given");
+  if (small && !exe) return refuse("--small goes with --exe");
+  if (exe && assembly) return refuse("--exe and -S exclude each other");
 
   std::string error;
   auto bytes = qv::readWholeFile(source, error);

@@ -134,8 +134,7 @@ class Parser {
   Expr callBuiltin(const Token& name);
   Expr inPlaceCall(const Token& name, std::string_view op);
   Expr nameValue(const Token& name);
-  void numberExpression(std::string_view what);
-  void textExpression();
+  void arrayIndex();
   void truthValue();
   void reference(bool assigning);  // a variable or element reference
   void condition();                // an expression whose hoisted code goes before it
@@ -144,6 +143,7 @@ class Parser {
 
   // Names
   bool isReserved(const std::string& key) const;
+  const Token& nameToken(std::string_view what);  // a name that is not a keyword
   int variable(const std::string& key, const Token& at);
   std::string labelOf(const Token& t);  // a GOTO target
   std::string targetLabel();

@@ -4,16 +4,11 @@
 #include <cctype>
 
 #include "compiler/parser.h"
+#include "compiler/text_case.h"
 
 namespace qv::basic {
 
 namespace {
-
-std::string upperWord(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string> words(std::string_view name) {
   std::vector<std::string> out;
@@ -21,9 +16,7 @@ std::vector<std::string> words(std::string_view name) {
   while (start < name.size()) {
     size_t end = name.find(' ', start);
     if (end == std::string_view::npos) end = name.size();
-    std::string w(name.substr(start, end - start));
-    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out.push_back(std::move(w));
+    out.push_back(lowerCase(name.substr(start, end - start)));
     start = end + 1;
   }
   return out;
@@ -74,7 +67,7 @@ void Parser::expectSymbol(std::string_view s) {
 }
 
 void Parser::expectWord(std::string_view w) {
-  if (!acceptWord(w)) failExpected(upperWord(w));
+  if (!acceptWord(w)) failExpected(upperCase(w));
 }
 
 bool Parser::atStatementEnd() const {
@@ -351,6 +344,7 @@ void Parser::inputStatement() {
     if (!acceptSymbol(";")) expectSymbol(",");
   }
   reference(true);
+  if (isSymbol(",")) fail(peek(), "INPUT reads one variable: one INPUT for each");
   code_.pushInteger(newline ? 1 : 0);
   static constexpr int kDefaults[] = {255, 255, 0, 0, 0};  // length, width, keep, cursor, any key
   size_t given = 0;
@@ -369,33 +363,25 @@ void Parser::inputStatement() {
 
 void Parser::dimStatement() {
   do {
-    const Token& name = peek();
-    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("an array name");
-    advance();
+    const Token& name = nameToken("an array name");
     if (!isSymbol("(")) fail(name, "DIM needs an upper bound: DIM " + name.text + "(N)");
     advance();
     code_.pushVariable(variable(name.key + "()", name));
-    expression();
-    if (isSymbol(",")) fail(peek(), "arrays have one dimension");
-    expectSymbol(")");
+    arrayIndex();
     code_.op("DIM");
   } while (acceptSymbol(","));
 }
 
 void Parser::eraseStatement() {
   do {
-    const Token& name = peek();
-    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("an array name");
-    advance();
+    const Token& name = nameToken("an array name");
     code_.op("ERASE", "#" + std::to_string(variable(name.key + "()", name)));
   } while (acceptSymbol(","));
 }
 
 void Parser::constStatement() {
   do {
-    const Token& name = peek();
-    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("a constant's name");
-    advance();
+    const Token& name = nameToken("a constant's name");
     if (variables_.known(name.key)) fail(name, name.text + " is already a variable");
     expectSymbol("=");
     Constant c;
@@ -425,9 +411,7 @@ void Parser::constStatement() {
 // COMMON names were numbered first, before the program was read (prescanCommon).
 void Parser::commonStatement() {
   do {
-    const Token& name = peek();
-    if (name.kind != TokenKind::Name || isReserved(name.key)) failExpected("a variable");
-    advance();
+    nameToken("a variable");
     if (acceptSymbol("(")) expectSymbol(")");
   } while (acceptSymbol(","));
 }
@@ -591,6 +575,12 @@ void Parser::endStatement() {
 
 // ---- Names
 
+const Token& Parser::nameToken(std::string_view what) {
+  const Token& t = peek();
+  if (t.kind != TokenKind::Name || isReserved(t.key)) failExpected(what);
+  return advance();
+}
+
 bool Parser::isReserved(const std::string& key) const {
   static const std::set<std::string> kReserved = [] {
     std::set<std::string> s = {"print",  "input", "line",  "let",   "if",       "then",  "else",
@@ -599,11 +589,7 @@ bool Parser::isReserved(const std::string& key) const {
                                "case",   "is",    "goto",  "gosub", "return",   "on",    "error",
                                "resume", "dim",   "erase", "const", "common",   "name",  "as",
                                "and",    "or",    "not",   "mod",   "location", "rem"};
-    auto add = [&](std::string_view name) {
-      std::string w(name.substr(0, name.find(' ')));
-      for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      s.insert(w);
-    };
+    auto add = [&](std::string_view name) { s.insert(lowerCase(name.substr(0, name.find(' ')))); };
     for (const auto& f : builtinFunctions()) add(f.name);
     for (const auto& f : builtinStatements()) add(f.name);
     for (const auto& f : inPlaceFunctions()) add(f.name);

@@ -87,6 +87,16 @@ TEST_F(Qvc, LineMarkersCanBeLeftOut) {
   EXPECT_LT(compile(source, {.lineNumbers = false}).program.size(), compile(source).program.size());
 }
 
+TEST_F(Qvc, AProgramBeyondTheBodyLimitIsOneErrorOnItsLastLine) {
+  std::string source;
+  for (int i = 0; i < 4000; ++i) source += "PRINT \"line " + std::to_string(i) + "\"; 2\n";
+  CompileResult r = compile(source);
+  ASSERT_EQ(r.diagnostics.all().size(), 1u);
+  EXPECT_EQ(r.diagnostics.all()[0].at.line, 4000);
+  EXPECT_TRUE(r.diagnostics.all()[0].message.starts_with("the program is too large"));
+  EXPECT_TRUE(r.program.empty());
+}
+
 TEST_F(Qvc, CommonCountIsInTheHeader) {
   CompileResult r = compile("COMMON a, b$, c()\nx = 1\n");
   ASSERT_TRUE(r.ok());
