@@ -206,4 +206,15 @@ std::span<const InPlaceFunction> inPlaceFunctions() {
   return kInPlace;
 }
 
+std::string argumentCountError(std::string_view name, const std::vector<const Builtin*>& forms,
+                               size_t found) {
+  std::string counts;
+  for (const Builtin* f : forms) {
+    if (!counts.empty()) counts += " or ";
+    counts += std::to_string(f->args.size());
+  }
+  return std::string(name) + " takes " + counts + " argument" + (counts == "1" ? "" : "s") +
+         ", found " + std::to_string(found);
+}
+
 }  // namespace qv::basic

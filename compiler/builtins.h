@@ -4,7 +4,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::basic {
 
@@ -28,6 +30,10 @@ struct Builtin {
 
 std::span<const Builtin> builtinFunctions();
 std::span<const Builtin> builtinStatements();
+
+// "LEFT$ takes 2 arguments, found 1" for a name whose forms are `forms`.
+std::string argumentCountError(std::string_view name, const std::vector<const Builtin*>& forms,
+                               size_t found);
 
 // Functions that change a copy of their text in place: the compiler keeps
 // the copy in a variable of its own (UCASE$, LCASE$).

@@ -206,12 +206,8 @@ Parser::Expr Parser::nameValue(const Token& name) {
 Parser::Expr Parser::callBuiltin(const Token& name) {
   std::string key = upperCase(name.key);
   std::vector<const Builtin*> forms;
-  size_t most = 0;
   for (const auto& f : builtinFunctions())
-    if (f.name == key) {
-      forms.push_back(&f);
-      most = std::max(most, f.args.size());
-    }
+    if (f.name == key) forms.push_back(&f);
   std::vector<std::vector<std::string>> args;
   std::vector<Type> types;
   if (acceptSymbol("(")) {
@@ -235,15 +231,7 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
   const Builtin* form = nullptr;
   for (const Builtin* f : forms)
     if (f->args.size() == args.size()) form = f;
-  if (!form) {
-    std::string counts;
-    for (const Builtin* f : forms) {
-      if (!counts.empty()) counts += " or ";
-      counts += std::to_string(f->args.size());
-    }
-    fail(name, name.text + " takes " + counts + " argument" + (counts == "1" ? "" : "s") +
-                   ", found " + std::to_string(args.size()));
-  }
+  if (!form) fail(name, argumentCountError(name.text, forms, args.size()));
   std::string_view layout = form->code;
   // STRING$(n, code) repeats the character of a code.
   if (key == "STRING$" && types[1] == Type::Number) layout = "%2;characterFromCode;%1;replicate";

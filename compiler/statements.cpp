@@ -2,6 +2,7 @@
 // recovery, and the statements that are not blocks.
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "compiler/parser.h"
 #include "compiler/text_case.h"
@@ -163,68 +164,47 @@ void Parser::statement() {
     } else if (t.kind != TokenKind::Name) {
       failExpected("a statement");
     } else {
+      using Handler = void (Parser::*)();
+      static const std::map<std::string_view, Handler> kStatements = {
+          {"print", &Parser::printStatement},
+          {"input", &Parser::inputStatement},
+          {"if", &Parser::ifStatement},
+          {"elseif", &Parser::elseIfStatement},
+          {"else", &Parser::elseStatement},
+          {"endif", &Parser::endIfStatement},
+          {"end", &Parser::endStatement},
+          {"for", &Parser::forStatement},
+          {"next", &Parser::nextStatement},
+          {"exit", &Parser::exitStatement},
+          {"while", &Parser::whileStatement},
+          {"wend", &Parser::wendStatement},
+          {"do", &Parser::doStatement},
+          {"loop", &Parser::loopStatement},
+          {"select", &Parser::selectStatement},
+          {"case", &Parser::caseStatement},
+          {"return", &Parser::returnStatement},
+          {"on", &Parser::onStatement},
+          {"resume", &Parser::resumeStatement},
+          {"dim", &Parser::dimStatement},
+          {"erase", &Parser::eraseStatement},
+          {"const", &Parser::constStatement},
+          {"common", &Parser::commonStatement},
+          {"name", &Parser::nameStatement},
+          {"location", &Parser::locationStatement}};
       const std::string& k = t.key;
-      if (k == "print")
-        advance(), printStatement();
-      else if (k == "input")
-        advance(), inputStatement();
-      else if (k == "line" && isWord("input", 1))
+      auto handler = kStatements.find(k);
+      if (handler != kStatements.end()) {
+        advance();
+        (this->*handler->second)();
+      } else if (k == "line" && isWord("input", 1)) {
         advance(), advance(), inputStatement();
-      else if (k == "let")
+      } else if (k == "let") {
         advance(), assignment(true);
-      else if (k == "if")
-        advance(), ifStatement();
-      else if (k == "elseif")
-        advance(), elseIfStatement();
-      else if (k == "else")
-        advance(), elseStatement();
-      else if (k == "endif")
-        advance(), endIfStatement();
-      else if (k == "end")
-        advance(), endStatement();
-      else if (k == "for")
-        advance(), forStatement();
-      else if (k == "next")
-        advance(), nextStatement();
-      else if (k == "exit")
-        advance(), exitStatement();
-      else if (k == "while")
-        advance(), whileStatement();
-      else if (k == "wend")
-        advance(), wendStatement();
-      else if (k == "do")
-        advance(), doStatement();
-      else if (k == "loop")
-        advance(), loopStatement();
-      else if (k == "select")
-        advance(), selectStatement();
-      else if (k == "case")
-        advance(), caseStatement();
-      else if (k == "goto")
-        advance(), gotoStatement(false);
-      else if (k == "gosub")
-        advance(), gotoStatement(true);
-      else if (k == "return")
-        advance(), returnStatement();
-      else if (k == "on")
-        advance(), onStatement();
-      else if (k == "resume")
-        advance(), resumeStatement();
-      else if (k == "dim")
-        advance(), dimStatement();
-      else if (k == "erase")
-        advance(), eraseStatement();
-      else if (k == "const")
-        advance(), constStatement();
-      else if (k == "common")
-        advance(), commonStatement();
-      else if (k == "name")
-        advance(), nameStatement();
-      else if (k == "location")
-        advance(), locationStatement();
-      else if (k == "mid$" && isSymbol("(", 1))
+      } else if (k == "goto" || k == "gosub") {
+        advance(), gotoStatement(k == "gosub");
+      } else if (k == "mid$" && isSymbol("(", 1)) {
         advance(), midStatement();
-      else if (!plainStatement()) {
+      } else if (!plainStatement()) {
         if (isReserved(k)) fail(t, "expected a statement, found " + describe(t));
         assignment(false);
       }

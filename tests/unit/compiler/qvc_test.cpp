@@ -116,5 +116,29 @@ TEST_F(Qvc, ExeIsLinkedUnderExactlyTheNameGiven) {
   EXPECT_NE(s.str().find("linked hello"), std::string::npos) << s.str();
 }
 
+// The demo as its users drive it: sums, Del clearing the total, a bad entry.
+TEST_F(Qvc, DeskCalculatorAddsAndDelClearsTheTotal) {
+  std::string desk = std::string(QV_SOURCE_DIR) + "/examples/desk.bas";
+  ASSERT_EQ(run(qvc() + " " + desk + " -o DESK.\\$QV"), 0);
+  std::string out = (dir_ / "out").string();
+  ASSERT_EQ(
+      run(qvrt() +
+          " --headless --drive C=. --keys '12.5{Enter}*2{Enter}{Del}x{Enter}7{Enter}' -- DESK > " +
+          out),
+      0);
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string screen = s.str();
+  auto after = [&](const std::string& text, size_t from) {
+    size_t at = screen.find(text, from);
+    EXPECT_NE(at, std::string::npos) << "no \"" << text << "\" in\n" << screen;
+    return at == std::string::npos ? from : at;
+  };
+  size_t at = after("Total            25.00  >", 0);
+  at = after("Total             0.00  > x  ?", at);
+  after("Total             7.00  >", at);
+}
+
 }  // namespace
 }  // namespace qv::basic
