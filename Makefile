@@ -2,11 +2,11 @@
 # Both install the Debian packages the project needs when they are missing.
 
 DEBIAN_PACKAGES := g++ cmake ninja-build pkg-config make libgtest-dev libgmock-dev \
-                   libx86emu-dev libvterm-dev libasound2-dev libcli11-dev clang clang-format libclang-rt-14-dev tmux
+                   libx86emu-dev libvterm-dev libasound2-dev libcli11-dev scdoc dpkg-dev clang clang-format libclang-rt-14-dev tmux
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps release asan tsan demo test format clean
+.PHONY: all deps release asan tsan demo test install package format clean
 
 all: release
 
@@ -54,6 +54,14 @@ test: asan
 	tests/fuzz/run
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory tsan
+
+# The release build installed under PREFIX (default /usr/local; DESTDIR is
+# honoured), and as a Debian package in build/release.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build/release $(if $(PREFIX),--prefix "$(PREFIX)")
+
+package: release
+	cd build/release && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
