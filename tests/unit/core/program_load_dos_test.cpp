@@ -1,6 +1,6 @@
 // The loader over the virtual PC's DOS: INT 0x21 open, seek, read and close on
 // drive C: mapped to a host directory.
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include "tests/unit/as_nobody.h"
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -2,7 +2,7 @@
 // program once plainly and once with the heap moving before every allocation.
 #include <gtest/gtest.h>
 
-#include "tests/unit/variables/variables_fixture.h"
+#include "tests/unit/core/variables_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -1,7 +1,7 @@
 // The string operators and functions through the dispatch table of each edition.
 #include <string>
 
-#include "tests/unit/exprlib/exprlib_fixture.h"
+#include "tests/unit/expr/opcode_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "tests/unit/variables/variables_fixture.h"
+#include "tests/unit/core/variables_fixture.h"
 
 namespace qv::test {
 namespace {

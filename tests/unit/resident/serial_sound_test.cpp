@@ -2,7 +2,7 @@
 // on timer channel 2 tick by tick, and port output.
 #include <vector>
 
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

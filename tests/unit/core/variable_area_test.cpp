@@ -2,7 +2,7 @@
 // that reuse blocks, and the deletion of variables.
 #include <gtest/gtest.h>
 
-#include "tests/unit/variables/variables_fixture.h"
+#include "tests/unit/core/variables_fixture.h"
 
 namespace qv::test {
 namespace {

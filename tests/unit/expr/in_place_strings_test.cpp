@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/exprlib/exprlib_fixture.h"
+#include "tests/unit/expr/opcode_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv {
 void opReadPort(Kernel& k);  // kernel/expr/system_queries.cpp

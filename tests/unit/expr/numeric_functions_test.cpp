@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kernel/expr/numeric_functions.h"
-#include "tests/unit/exprlib/exprlib_fixture.h"
+#include "tests/unit/expr/opcode_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "host/speaker_log.h"
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

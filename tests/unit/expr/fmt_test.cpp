@@ -1,7 +1,7 @@
 // FMT() in both editions, and the conversion and clock functions.
 #include <string>
 
-#include "tests/unit/exprlib/exprlib_fixture.h"
+#include "tests/unit/expr/opcode_fixture.h"
 
 namespace qv::test {
 namespace {

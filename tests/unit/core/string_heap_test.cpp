@@ -2,7 +2,7 @@
 // growth of the record zone, taking bytes from the gap, and strings resized in place.
 #include <gtest/gtest.h>
 
-#include "tests/unit/variables/variables_fixture.h"
+#include "tests/unit/core/variables_fixture.h"
 
 namespace qv::test {
 namespace {

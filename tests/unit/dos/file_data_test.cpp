@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/unit/services/services_fixture.h"
+#include "tests/unit/dos/services_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -2,7 +2,7 @@
 #include "kernel/expr/random.h"
 #include "kernel/core/interpreter.h"
 #include "kernel/platform/machine.h"
-#include "tests/unit/exprlib/exprlib_fixture.h"
+#include "tests/unit/expr/opcode_fixture.h"
 
 namespace qv::test {
 namespace {
