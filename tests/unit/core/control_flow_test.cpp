@@ -32,9 +32,7 @@ class ControlFlowTest : public CoreTest {
     return integerOf(1);
   }
 };
-QV_BOTH_EDITIONS(ControlFlowTest);
-
-TEST_P(ControlFlowTest, ForLoopCounts) {
+TEST_F(ControlFlowTest, ForLoopCounts) {
   EXPECT_EQ(loopPasses("FOR I = 1 TO 0"), 0);
   EXPECT_EQ(loopPasses("FOR I = 5 TO 5"), 1);
   EXPECT_EQ(integerOf(0), 6);
@@ -50,7 +48,7 @@ TEST_P(ControlFlowTest, ForLoopCounts) {
   EXPECT_EQ(loopPasses("FOR I = \"1\" TO \"3\""), 3);
 }
 
-TEST_P(ControlFlowTest, IntegerOverflowInNextTurnsTheVariableReal) {
+TEST_F(ControlFlowTest, IntegerOverflowInNextTurnsTheVariableReal) {
   EXPECT_EQ(loopPasses("FOR I = 32760 TO 32767 STEP 5"), 2);
   EXPECT_EQ(realOf(0), 32770.0);
   run(".var I 0\nFOR I = 1e308 TO 1.5e308 STEP 1e308\nNEXT\nEND");
@@ -61,7 +59,7 @@ TEST_P(ControlFlowTest, IntegerOverflowInNextTurnsTheVariableReal) {
 // The loop's body is END, so the program stops with the frame built; NEXT is
 // then executed alone, with the heap stress switch on so that any allocation
 // would move the variable's data.
-TEST_P(ControlFlowTest, IntegerNextStepsInPlaceWithoutAllocatingOrStacking) {
+TEST_F(ControlFlowTest, IntegerNextStepsInPlaceWithoutAllocatingOrStacking) {
   run(".var I 0\nFOR I = 1 TO 3\nEND\nNEXT\nEND");
   ASSERT_EQ(k.errorCode, 0);
   ASSERT_EQ(k.control.forDepth, kForFrameSize);
@@ -89,7 +87,7 @@ TEST_P(ControlFlowTest, IntegerNextStepsInPlaceWithoutAllocatingOrStacking) {
   EXPECT_EQ(checkVariableArea(k), "");
 }
 
-TEST_P(ControlFlowTest, StringLimitOrStepIsNonNumeric) {
+TEST_F(ControlFlowTest, StringLimitOrStepIsNonNumeric) {
   run(".var I 0\nFOR I = 1 TO \"x\"\nNEXT\nEND");
   EXPECT_EQ(k.errorCode, err::kNonNumeric);
   EXPECT_EQ(k.control.forDepth, 0);
@@ -98,7 +96,7 @@ TEST_P(ControlFlowTest, StringLimitOrStepIsNonNumeric) {
   EXPECT_EQ(k.control.forDepth, 0);
 }
 
-TEST_P(ControlFlowTest, ForPiecesOutOfOrderAreInternalErrors) {
+TEST_F(ControlFlowTest, ForPiecesOutOfOrderAreInternalErrors) {
   for (std::string_view source : {"push 1\nFOR_LIMIT\nEND", "push 1\nFOR_STEP 0\nEND",
                                   "push #0\nFOR_VARIABLE\nFOR_VARIABLE\npush 1\nFOR_LIMIT\nEND",
                                   "push 1\nFOR_VARIABLE\nEND"}) {
@@ -108,7 +106,7 @@ TEST_P(ControlFlowTest, ForPiecesOutOfOrderAreInternalErrors) {
   }
 }
 
-TEST_P(ControlFlowTest, TwentyNestedLoopsWorkTheTwentyFirstIsTooDeep) {
+TEST_F(ControlFlowTest, TwentyNestedLoopsWorkTheTwentyFirstIsTooDeep) {
   auto nested = [](int depth) {
     std::string source;
     for (int i = 0; i < depth; ++i) source += "FOR #" + std::to_string(i) + " = 1 TO 1\n";
@@ -124,7 +122,7 @@ TEST_P(ControlFlowTest, TwentyNestedLoopsWorkTheTwentyFirstIsTooDeep) {
   EXPECT_EQ(k.errorCode, err::kForNextTooDeep);
 }
 
-TEST_P(ControlFlowTest, JumpingBackToTheForReplacesItsFrame) {
+TEST_F(ControlFlowTest, JumpingBackToTheForReplacesItsFrame) {
   run(R"(
     .var I 0
     .var N 1
@@ -146,7 +144,7 @@ TEST_P(ControlFlowTest, JumpingBackToTheForReplacesItsFrame) {
   EXPECT_EQ(k.control.forDepth, 0);
 }
 
-TEST_P(ControlFlowTest, ExitForAndNextWithoutFrame) {
+TEST_F(ControlFlowTest, ExitForAndNextWithoutFrame) {
   run(R"(
     .var I 0
     FOR I = 1 TO 10
@@ -168,7 +166,7 @@ TEST_P(ControlFlowTest, ExitForAndNextWithoutFrame) {
   EXPECT_EQ(k.errorCode, err::kExitForWithoutFor);
 }
 
-TEST_P(ControlFlowTest, GosubReturnAndTheirLimits) {
+TEST_F(ControlFlowTest, GosubReturnAndTheirLimits) {
   run(R"(
     .var A 0
     push A, 1
@@ -198,7 +196,7 @@ TEST_P(ControlFlowTest, GosubReturnAndTheirLimits) {
   EXPECT_EQ(integerOf(0), 21);
 }
 
-TEST_P(ControlFlowTest, ReturnToDropsTheReturnAddress) {
+TEST_F(ControlFlowTest, ReturnToDropsTheReturnAddress) {
   run(R"(
     .var A 0
     GOSUB sub
@@ -218,7 +216,7 @@ TEST_P(ControlFlowTest, ReturnToDropsTheReturnAddress) {
   EXPECT_EQ(k.control.gosubDepth, 0);
 }
 
-TEST_P(ControlFlowTest, ComputedJumpsFallThroughOutsideTheTable) {
+TEST_F(ControlFlowTest, ComputedJumpsFallThroughOutsideTheTable) {
   auto onGoto = [&](std::string_view selector, std::string_view opcode) {
     run(std::string(".var A 0\npush A, 0\nassignStatement\npush ") + std::string(selector) + "\n" +
         std::string(opcode) + " one, two\npush A, 9\nassignStatement\nEND\n" +
@@ -253,7 +251,7 @@ TEST_P(ControlFlowTest, ComputedJumpsFallThroughOutsideTheTable) {
   EXPECT_EQ(integerOf(0), 30);
 }
 
-TEST_P(ControlFlowTest, OnKeyTableLimits) {
+TEST_F(ControlFlowTest, OnKeyTableLimits) {
   std::string source;
   for (int i = 0; i < 20; ++i)
     source += "push \"" + std::string(1, char('a' + i)) + "\"\nON_KEY 0\n";
@@ -295,7 +293,7 @@ TEST_P(ControlFlowTest, OnKeyTableLimits) {
   }
 }
 
-TEST_P(ControlFlowTest, EventSwitchesAndTheRunResetTurnsThemOff) {
+TEST_F(ControlFlowTest, EventSwitchesAndTheRunResetTurnsThemOff) {
   run(R"(
     push 0
     ON_TIMER 7
@@ -318,7 +316,7 @@ TEST_P(ControlFlowTest, EventSwitchesAndTheRunResetTurnsThemOff) {
   EXPECT_EQ(k.errorCode, err::kInvalidOperation);
 }
 
-TEST_P(ControlFlowTest, RunResetsTheRunStateAndClearsVariables) {
+TEST_F(ControlFlowTest, RunResetsTheRunStateAndClearsVariables) {
   run(R"(
     .var A 0
     push A, 5
@@ -349,7 +347,7 @@ TEST_P(ControlFlowTest, RunResetsTheRunStateAndClearsVariables) {
   EXPECT_EQ(k.interp.breakEnabled, 1);
 }
 
-TEST_P(ControlFlowTest, NewDiscardsProgramAndVariables) {
+TEST_F(ControlFlowTest, NewDiscardsProgramAndVariables) {
   run(".var A 0\npush A, 5\nassignStatement\nNEW\npush A, 6\nassignStatement\nEND");
   EXPECT_EQ(k.errorCode, 0);
   EXPECT_EQ(k.program.endOffset, 0);
@@ -359,7 +357,7 @@ TEST_P(ControlFlowTest, NewDiscardsProgramAndVariables) {
   EXPECT_FALSE(k.interp.running);
 }
 
-TEST_P(ControlFlowTest, EndClosesFilesAndClearsTheHotKeyLock) {
+TEST_F(ControlFlowTest, EndClosesFilesAndClearsTheHotKeyLock) {
   int closes = 0;
   k.dos.closeAll = [&](Kernel&) { ++closes; };
   k.interp.hotKeyLock = 1;

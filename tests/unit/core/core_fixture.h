@@ -113,10 +113,18 @@ class KernelFixture : public ::testing::Test {
   }
 };
 
-// A fixture run once per edition.
-class CoreTest : public KernelFixture, public ::testing::WithParamInterface<Edition> {
+// The core fixture: a kernel of the full edition unless a suite runs it for
+// both (BothEditions).
+using CoreTest = KernelFixture;
+
+// A fixture run once per edition, for the suites whose results depend on it
+// (the opcodes the small edition lacks, its random generator and FMT()): TEST_P
+// on it, instantiated by QV_BOTH_EDITIONS. Every other suite runs the full
+// edition alone.
+template <class Fixture>
+class BothEditions : public Fixture, public ::testing::WithParamInterface<Edition> {
  protected:
-  CoreTest() : KernelFixture(GetParam()) {}
+  BothEditions() : Fixture(GetParam()) {}
 };
 
 inline std::string editionName(const ::testing::TestParamInfo<Edition>& info) {

@@ -25,10 +25,8 @@ TEST(ErrorReport, Format) {
 }
 
 class ErrorTrapTest : public CoreTest {};
-QV_BOTH_EDITIONS(ErrorTrapTest);
-
 // Divides by variable D, which starts at 0; the handler sets D to 2 and resumes.
-TEST_P(ErrorTrapTest, ResumeRunsTheFailingStatementAgain) {
+TEST_F(ErrorTrapTest, ResumeRunsTheFailingStatementAgain) {
   run(R"(
     .var R 0
     .var D 1
@@ -65,7 +63,7 @@ TEST_P(ErrorTrapTest, ResumeRunsTheFailingStatementAgain) {
   EXPECT_EQ(k.interp.currentLine, 60);
 }
 
-TEST_P(ErrorTrapTest, ResumeToContinuesAtTheTarget) {
+TEST_F(ErrorTrapTest, ResumeToContinuesAtTheTarget) {
   run(R"(
     .var A 0
     ON_ERROR_GOTO handler
@@ -84,7 +82,7 @@ TEST_P(ErrorTrapTest, ResumeToContinuesAtTheTarget) {
   EXPECT_EQ(integerOf(0), 7);
 }
 
-TEST_P(ErrorTrapTest, ErrorInsideTheHandlerStopsTheProgram) {
+TEST_F(ErrorTrapTest, ErrorInsideTheHandlerStopsTheProgram) {
   run(R"(
     ON_ERROR_GOTO handler
     setLine 10
@@ -102,12 +100,12 @@ TEST_P(ErrorTrapTest, ErrorInsideTheHandlerStopsTheProgram) {
   EXPECT_EQ(k.interp.currentLine, 20);
 }
 
-TEST_P(ErrorTrapTest, EndInsideTheHandlerIsNoResume) {
+TEST_F(ErrorTrapTest, EndInsideTheHandlerIsNoResume) {
   run("ON_ERROR_GOTO handler\npush 1, 0\ndivide\nEND\nhandler:\nEND");
   EXPECT_EQ(k.errorCode, err::kNoResume);
 }
 
-TEST_P(ErrorTrapTest, UntrappableErrorsStopEvenWithAHandler) {
+TEST_F(ErrorTrapTest, UntrappableErrorsStopEvenWithAHandler) {
   run("ON_ERROR_GOTO handler\nRETURN\nhandler:\nRESUME_TO 0");
   EXPECT_EQ(k.errorCode, err::kReturnWithoutGosub);
   EXPECT_EQ(k.trap.err, 0);
@@ -116,14 +114,14 @@ TEST_P(ErrorTrapTest, UntrappableErrorsStopEvenWithAHandler) {
   EXPECT_EQ(k.errorCode, err::kNoResume);
 }
 
-TEST_P(ErrorTrapTest, ResumeOutsideAHandler) {
+TEST_F(ErrorTrapTest, ResumeOutsideAHandler) {
   run("RESUME\nEND");
   EXPECT_EQ(k.errorCode, err::kResumeWithoutError);
   run("RESUME_TO 0\nEND");
   EXPECT_EQ(k.errorCode, err::kResumeWithoutError);
 }
 
-TEST_P(ErrorTrapTest, WithoutAHandlerTheErrorIsRecordedAndReported) {
+TEST_F(ErrorTrapTest, WithoutAHandlerTheErrorIsRecordedAndReported) {
   run("ON_ERROR_GOTO 0\nON_ERROR_OFF\nsetLine 120\nsetLocation 7\npush 1, 0\ndivide\nEND");
   EXPECT_EQ(k.errorCode, err::kDivisionByZero);
   EXPECT_EQ(k.trap.err, err::kDivisionByZero);
@@ -134,7 +132,7 @@ TEST_P(ErrorTrapTest, WithoutAHandlerTheErrorIsRecordedAndReported) {
 
 // An error in the first statement of a FOR body: RESUME runs that statement,
 // and a handler that resumes to the FOR statement replaces the loop's frame.
-TEST_P(ErrorTrapTest, ResumeRestoresTheForDepth) {
+TEST_F(ErrorTrapTest, ResumeRestoresTheForDepth) {
   run(R"(
     .var I 0
     .var D 1
@@ -165,7 +163,7 @@ TEST_P(ErrorTrapTest, ResumeRestoresTheForDepth) {
 // The FOR statement ends in an expression opcode, so no boundary follows it: an
 // error in the first body statement resumes at the FOR, whose new frame
 // replaces the old one.
-TEST_P(ErrorTrapTest, ResumeInTheFirstBodyStatementRerunsTheFor) {
+TEST_F(ErrorTrapTest, ResumeInTheFirstBodyStatementRerunsTheFor) {
   run(R"(
     .var I 0
     .var D 1
@@ -197,7 +195,7 @@ TEST_P(ErrorTrapTest, ResumeInTheFirstBodyStatementRerunsTheFor) {
   EXPECT_EQ(k.control.forDepth, 0);  // one frame for the loop, then none
 }
 
-TEST_P(ErrorTrapTest, ErrorCutsAHalfBuiltFrame) {
+TEST_F(ErrorTrapTest, ErrorCutsAHalfBuiltFrame) {
   run(R"(
     .var I 0
     ON_ERROR_GOTO handler

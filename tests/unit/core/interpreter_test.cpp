@@ -5,16 +5,15 @@ namespace qv::test {
 namespace {
 
 class InterpreterTest : public CoreTest {};
-QV_BOTH_EDITIONS(InterpreterTest);
 
-TEST_P(InterpreterTest, ProgramOfEndAloneStopsWithoutError) {
+TEST_F(InterpreterTest, ProgramOfEndAloneStopsWithoutError) {
   run("END");
   EXPECT_EQ(k.errorCode, 0);
   EXPECT_FALSE(k.interp.running);
   EXPECT_TRUE(k.trap.report.empty());
 }
 
-TEST_P(InterpreterTest, NoOperationsChangeNothing) {
+TEST_F(InterpreterTest, NoOperationsChangeNothing) {
   const uint8_t body[] = {0x11, 0x25, 0x82, 0x54, 0x2C, 0x31, 0x00};
   runBody(k, body);
   EXPECT_EQ(k.errorCode, 0);
@@ -22,7 +21,7 @@ TEST_P(InterpreterTest, NoOperationsChangeNothing) {
   EXPECT_EQ(slotOf(k, 0), 0);
 }
 
-TEST_P(InterpreterTest, InlineOperandsAreConsumed) {
+TEST_F(InterpreterTest, InlineOperandsAreConsumed) {
   // 0x1F's two operand bytes are 0x00 0x00: were they read as opcodes the
   // program would END before storing.
   run(R"(
@@ -51,7 +50,7 @@ TEST_P(InterpreterTest, InlineOperandsAreConsumed) {
   EXPECT_EQ(integerOf(3), 7);
 }
 
-TEST_P(InterpreterTest, OperandEncodingOpcodes) {
+TEST_F(InterpreterTest, OperandEncodingOpcodes) {
   run(R"(
     .var A 0
     push #0, 9
@@ -92,7 +91,7 @@ TEST_P(InterpreterTest, OperandEncodingOpcodes) {
   EXPECT_EQ(k.interp.locationNumber, -7);
 }
 
-TEST_P(InterpreterTest, SystemInformation) {
+TEST_F(InterpreterTest, SystemInformation) {
   k.config.commandTail = " PROG /X";
   run(R"(
     push #0, 0
@@ -111,7 +110,7 @@ TEST_P(InterpreterTest, SystemInformation) {
   EXPECT_EQ(k.errorCode, err::kInvalidOperation);
 }
 
-TEST_P(InterpreterTest, LockedProgramReadsZero) {
+TEST_F(InterpreterTest, LockedProgramReadsZero) {
   // A locked kernel ignores the prompt, so run the body directly.
   const std::vector<uint8_t> file =
       programFile("push #1, 1\nsystemInformation\nassignStatement\nEND");
@@ -124,13 +123,16 @@ TEST_P(InterpreterTest, LockedProgramReadsZero) {
   EXPECT_EQ(integerOf(1), 0);
 }
 
-TEST_P(InterpreterTest, OpcodeAboveTheTableIsInternalError) {
+TEST_F(InterpreterTest, OpcodeAboveTheTableIsInternalError) {
   const uint8_t body[] = {0xEC};
   runBody(k, body);
   EXPECT_EQ(k.errorCode, err::kInternalMemoryCorrupt);
 }
 
-TEST_P(InterpreterTest, SmallEditionLacksMarkedOpcodesAndTheErrorIsTrappable) {
+class InterpreterEditions : public BothEditions<CoreTest> {};
+QV_BOTH_EDITIONS(InterpreterEditions);
+
+TEST_P(InterpreterEditions, SmallEditionLacksMarkedOpcodesAndTheErrorIsTrappable) {
   run(R"(
     ON_ERROR_GOTO handler
     push #0, -3
@@ -154,7 +156,7 @@ TEST_P(InterpreterTest, SmallEditionLacksMarkedOpcodesAndTheErrorIsTrappable) {
   }
 }
 
-TEST_P(InterpreterTest, TemporariesAreFreedAtStatementBoundaries) {
+TEST_F(InterpreterTest, TemporariesAreFreedAtStatementBoundaries) {
   // 40 literals in 40 statements need only one temporary at a time; 37 in one
   // statement exhaust the 36 temporaries.
   std::string source = ".var A 0\n";
@@ -215,9 +217,7 @@ class EventTest : public CoreTest {
     interpreterLoop(k);
   }
 };
-QV_BOTH_EDITIONS(EventTest);
-
-TEST_P(EventTest, KeyEventFirstTimerEventAtTheNextBoundary) {
+TEST_F(EventTest, KeyEventFirstTimerEventAtTheNextBoundary) {
   k.control.pendingKey = 1;
   k.control.pendingTimer = 1;
   k.control.timerCountdown = 0;
@@ -231,7 +231,7 @@ TEST_P(EventTest, KeyEventFirstTimerEventAtTheNextBoundary) {
   EXPECT_EQ(k.control.gosubDepth, 0);
 }
 
-TEST_P(EventTest, AnyKeyEventTakesTheAnyKeyHandler) {
+TEST_F(EventTest, AnyKeyEventTakesTheAnyKeyHandler) {
   k.control.anyKeyHandler = k.control.timerHandler;
   k.control.pendingKey = kAnyKeyEvent;
   resume();
@@ -239,7 +239,7 @@ TEST_P(EventTest, AnyKeyEventTakesTheAnyKeyHandler) {
   EXPECT_EQ(integerOf(0), 2);
 }
 
-TEST_P(EventTest, KeyEventOfARemovedEntryIsDropped) {
+TEST_F(EventTest, KeyEventOfARemovedEntryIsDropped) {
   k.control.pendingKey = 2;  // only one entry is defined
   resume();
   EXPECT_EQ(k.errorCode, 0);
@@ -247,14 +247,14 @@ TEST_P(EventTest, KeyEventOfARemovedEntryIsDropped) {
   EXPECT_EQ(integerOf(0), 0);
 }
 
-TEST_P(EventTest, EventWithTwentyReturnsStackedIsTooDeep) {
+TEST_F(EventTest, EventWithTwentyReturnsStackedIsTooDeep) {
   k.control.gosubDepth = kGosubLimit;
   k.control.pendingTimer = 1;
   resume();
   EXPECT_EQ(k.errorCode, err::kGosubTooDeep);
 }
 
-TEST_P(EventTest, BreakRequestEndsTheProgramAtTheBoundary) {
+TEST_F(EventTest, BreakRequestEndsTheProgramAtTheBoundary) {
   k.interp.breakRequest = 1;
   k.trap.inHandler = true;  // cleared by the break, so END raises no "No RESUME"
   k.control.pendingKey = 1;
@@ -264,7 +264,7 @@ TEST_P(EventTest, BreakRequestEndsTheProgramAtTheBoundary) {
   EXPECT_EQ(integerOf(0), 0);  // no handler ran
 }
 
-TEST_P(EventTest, PopDownRequestCallsTheForegroundAndCarriesOn) {
+TEST_F(EventTest, PopDownRequestCallsTheForegroundAndCarriesOn) {
   int popDowns = 0;
   k.interp.popDown = [&](Kernel& kk) {
     ++popDowns;

@@ -24,9 +24,7 @@ class ProgramFileTest : public CoreTest {
     dos.files[name] = programFile(source);
   }
 };
-QV_BOTH_EDITIONS(ProgramFileTest);
-
-TEST_P(ProgramFileTest, HeaderChecks) {
+TEST_F(ProgramFileTest, HeaderChecks) {
   struct Case {
     std::vector<uint8_t> file;
     uint16_t error;
@@ -54,7 +52,7 @@ TEST_P(ProgramFileTest, HeaderChecks) {
   EXPECT_EQ(k.program.commonCount, 255);
 }
 
-TEST_P(ProgramFileTest, EmptyProgramRunsNothing) {
+TEST_F(ProgramFileTest, EmptyProgramRunsNothing) {
   dos.files["EMPTY.$QV"] = header();
   prompt("r EMPTY");
   EXPECT_EQ(k.errorCode, 0);
@@ -62,7 +60,7 @@ TEST_P(ProgramFileTest, EmptyProgramRunsNothing) {
   EXPECT_FALSE(k.interp.running);
 }
 
-TEST_P(ProgramFileTest, BodyUpToTheProgramAreaSize) {
+TEST_F(ProgramFileTest, BodyUpToTheProgramAreaSize) {
   k.config.programAreaSize = 100;
   // Built at its full size (resizing a 6-byte vector trips a false GCC 12
   // -Warray-bounds at -O3).
@@ -84,7 +82,7 @@ TEST_P(ProgramFileTest, BodyUpToTheProgramAreaSize) {
   EXPECT_EQ(k.dos.errorWord, 0);
 }
 
-TEST_P(ProgramFileTest, DosFailuresSetTheErrorWord) {
+TEST_F(ProgramFileTest, DosFailuresSetTheErrorWord) {
   prompt("r MISSING");
   EXPECT_EQ(k.errorCode, err::kFileNotFound);
   EXPECT_EQ(k.dos.errorWord, dos::kFileNotFound);
@@ -103,7 +101,7 @@ TEST_P(ProgramFileTest, DosFailuresSetTheErrorWord) {
   EXPECT_EQ(k.dos.errorWord, 0);
 }
 
-TEST_P(ProgramFileTest, PromptCommands) {
+TEST_F(ProgramFileTest, PromptCommands) {
   addProgram("CALC.$QV", "push #0, 42\nassignStatement\nEND");
   struct Case {
     std::string_view line;
@@ -142,7 +140,7 @@ TEST_P(ProgramFileTest, PromptCommands) {
   EXPECT_EQ(integerOf(0), 42);
 }
 
-TEST_P(ProgramFileTest, FileNameCompletion) {
+TEST_F(ProgramFileTest, FileNameCompletion) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"calc", "calc.$QV"},
       {"calc.", "calc"},
@@ -159,7 +157,7 @@ TEST_P(ProgramFileTest, FileNameCompletion) {
   }
 }
 
-TEST_P(ProgramFileTest, LoadStatementStopsTheProgramAndItsErrorsAreNotTrapped) {
+TEST_F(ProgramFileTest, LoadStatementStopsTheProgramAndItsErrorsAreNotTrapped) {
   addProgram("NEXT.$QV", "push #1, 2\nassignStatement\nEND");
   run("ON_ERROR_GOTO h\npush \"next\"\nLOAD\npush #0, 1\nassignStatement\nEND\nh:\nRESUME_TO 0");
   EXPECT_EQ(k.errorCode, 0);
@@ -172,14 +170,14 @@ TEST_P(ProgramFileTest, LoadStatementStopsTheProgramAndItsErrorsAreNotTrapped) {
   EXPECT_EQ(k.program.endOffset, 0);
 }
 
-TEST_P(ProgramFileTest, FileNameErrorsOfLoadCanBeTrapped) {
+TEST_F(ProgramFileTest, FileNameErrorsOfLoadCanBeTrapped) {
   run(".var E 0\nON_ERROR_GOTO h\npush \"\"\nLOAD\nEND\nh:\npush E\nerrorNumber\nassignStatement\n"
       "RESUME_TO done\ndone:\nEND");
   EXPECT_EQ(k.errorCode, 0);
   EXPECT_EQ(integerOf(0), err::kInvalidFileName);
 }
 
-TEST_P(ProgramFileTest, ChainRunsTheNextProgramWithVariablesCleared) {
+TEST_F(ProgramFileTest, ChainRunsTheNextProgramWithVariablesCleared) {
   addProgram("SECOND.$QV", ".var A 0\n.var B 1\npush B, A\nassignStatement\nEND");
   int closes = 0;
   k.dos.closeAll = [&](Kernel&) { ++closes; };
@@ -192,7 +190,7 @@ TEST_P(ProgramFileTest, ChainRunsTheNextProgramWithVariablesCleared) {
   EXPECT_EQ(k.errorCode, err::kFileNotFound);
 }
 
-TEST_P(ProgramFileTest, KeepingChainKeepsTheCommonVariablesAndOpenFiles) {
+TEST_F(ProgramFileTest, KeepingChainKeepsTheCommonVariablesAndOpenFiles) {
   addProgram("PART2.$QV", R"(
     .common 1
     .var A 0
@@ -243,9 +241,7 @@ class LinkedKernelTest : public ProgramFileTest {
     return exe;
   }
 };
-QV_BOTH_EDITIONS(LinkedKernelTest);
-
-TEST_P(LinkedKernelTest, FirstActivationRunsTheOwnProgramThenIgnoresThePrompt) {
+TEST_F(LinkedKernelTest, FirstActivationRunsTheOwnProgramThenIgnoresThePrompt) {
   dos.files["APP.EXE"] = linkedExe("push #0, 3\nassignStatement\nEND");
   runEntry(k);
   EXPECT_EQ(k.errorCode, 0);
@@ -259,7 +255,7 @@ TEST_P(LinkedKernelTest, FirstActivationRunsTheOwnProgramThenIgnoresThePrompt) {
   EXPECT_TRUE(dos.opened.size() == 1);
 }
 
-TEST_P(LinkedKernelTest, RetriesInTheRootDirectory) {
+TEST_F(LinkedKernelTest, RetriesInTheRootDirectory) {
   dos.files["\\APP.EXE"] = linkedExe("push #0, 4\nassignStatement\nEND");
   runEntry(k);
   EXPECT_EQ(k.errorCode, 0);
@@ -268,7 +264,7 @@ TEST_P(LinkedKernelTest, RetriesInTheRootDirectory) {
   EXPECT_FALSE(k.program.terminate);
 }
 
-TEST_P(LinkedKernelTest, RenamedExeCannotFindItself) {
+TEST_F(LinkedKernelTest, RenamedExeCannotFindItself) {
   dos.files["RENAMED.EXE"] = linkedExe("END");
   runEntry(k);
   EXPECT_TRUE(k.program.terminate);
@@ -276,7 +272,7 @@ TEST_P(LinkedKernelTest, RenamedExeCannotFindItself) {
   EXPECT_EQ(k.errorCode, 0);
 }
 
-TEST_P(LinkedKernelTest, SeekFailureIsADiskErrorAndTooLargeIsReportedAtOnce) {
+TEST_F(LinkedKernelTest, SeekFailureIsADiskErrorAndTooLargeIsReportedAtOnce) {
   dos.files["APP.EXE"] = linkedExe("END");
   dos.files["\\APP.EXE"] = linkedExe("END");
   dos.failSeek = 25;

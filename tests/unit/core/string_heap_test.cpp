@@ -16,7 +16,7 @@ class StringHeap : public VariablesTest {
   }
 };
 
-TEST_P(StringHeap, BestFitTakesTheSmallestBlockThatFitsAndTheFrontOneOfEqualSizes) {
+TEST_F(StringHeap, BestFitTakesTheSmallestBlockThatFitsAndTheFrontOneOfEqualSizes) {
   const uint16_t a = allocate(10), b = allocate(5);
   allocate(1);
   const uint16_t c = allocate(6), d = allocate(6);
@@ -42,7 +42,7 @@ TEST_P(StringHeap, BestFitTakesTheSmallestBlockThatFitsAndTheFrontOneOfEqualSize
   EXPECT_EQ(allocate(0), a + 4);  // even zero bytes come from the smallest block
 }
 
-TEST_P(StringHeap, ABlockMergesOnlyWithTheFreeBlockJustBelowIt) {
+TEST_F(StringHeap, ABlockMergesOnlyWithTheFreeBlockJustBelowIt) {
   const uint16_t a = allocate(4), b = allocate(4);
   allocate(4);
   releaseData(k, b, 4);
@@ -52,7 +52,7 @@ TEST_P(StringHeap, ABlockMergesOnlyWithTheFreeBlockJustBelowIt) {
   EXPECT_EQ(k.vars.freeCount, 2);
 }
 
-TEST_P(StringHeap, TheFortyFifthFreeBlockCompactsAndEveryValueReadsTheSame) {
+TEST_F(StringHeap, TheFortyFifthFreeBlockCompactsAndEveryValueReadsTheSame) {
   for (int n = 0; n < 90; ++n) put(uint8_t(n), -1, std::string(1 + n % 7, char('A' + n % 26)));
   for (int n = 0; n < 88; n += 2) deleteVariable(k, uint8_t(n));
   EXPECT_EQ(k.vars.freeCount, 44);
@@ -66,7 +66,7 @@ TEST_P(StringHeap, TheFortyFifthFreeBlockCompactsAndEveryValueReadsTheSame) {
   expectSound();
 }
 
-TEST_P(StringHeap, CompactionAdjustsTheTrackedAddress) {
+TEST_F(StringHeap, CompactionAdjustsTheTrackedAddress) {
   put(1, -1, "first");
   put(2, -1, "second");
   k.vars.trackedAddress = value(2).address;
@@ -77,7 +77,7 @@ TEST_P(StringHeap, CompactionAdjustsTheTrackedAddress) {
   EXPECT_EQ(textAt(k, k.vars.trackedAddress, 6), "second");
 }
 
-TEST_P(StringHeap, TheRecordZoneGrowsByMovingTheHeapUp) {
+TEST_F(StringHeap, TheRecordZoneGrowsByMovingTheHeapUp) {
   put(200, -1, "payload");
   k.vars.trackedAddress = value(200).address;
   const uint16_t start = k.vars.heapStart;
@@ -94,7 +94,7 @@ TEST_P(StringHeap, TheRecordZoneGrowsByMovingTheHeapUp) {
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
 }
 
-TEST_P(StringHeap, AllocationTakesTheGapWhenTheFreeSpaceRunsOut) {
+TEST_F(StringHeap, AllocationTakesTheGapWhenTheFreeSpaceRunsOut) {
   const uint16_t room = freeBytes(k);
   put(1, -1, "abc");
   const std::string big(k.vars.freeSpace() + 100, 'z');
@@ -108,7 +108,7 @@ TEST_P(StringHeap, AllocationTakesTheGapWhenTheFreeSpaceRunsOut) {
   expectSound();
 }
 
-TEST_P(StringHeap, ShrinkingTheGapNeedsThatManyBytes) {
+TEST_F(StringHeap, ShrinkingTheGapNeedsThatManyBytes) {
   EXPECT_FALSE(shrinkGap(k, 1025));
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
   k.errorCode = 0;
@@ -119,7 +119,7 @@ TEST_P(StringHeap, ShrinkingTheGapNeedsThatManyBytes) {
   expectSound();
 }
 
-TEST_P(StringHeap, EnsureFreeCompactsOnlyWhenTheFreeSpaceIsShort) {
+TEST_F(StringHeap, EnsureFreeCompactsOnlyWhenTheFreeSpaceIsShort) {
   put(1, -1, "a");
   deleteVariable(k, 1);
   EXPECT_FALSE(ensureFree(k, 100));
@@ -128,7 +128,7 @@ TEST_P(StringHeap, EnsureFreeCompactsOnlyWhenTheFreeSpaceIsShort) {
   EXPECT_EQ(k.vars.freeCount, 0);
 }
 
-TEST_P(StringHeap, StringsGrowAndShrinkInPlace) {
+TEST_F(StringHeap, StringsGrowAndShrinkInPlace) {
   put(1, -1, "hello");
   put(2, -1, "after");
   put(3, -1, "");
@@ -152,7 +152,7 @@ TEST_P(StringHeap, StringsGrowAndShrinkInPlace) {
   expectSound();
 }
 
-TEST_P(StringHeap, AStringGrowsIntoTheGapWhenTheFreeSpaceIsShort) {
+TEST_F(StringHeap, AStringGrowsIntoTheGapWhenTheFreeSpaceIsShort) {
   put(1, -1, "x");
   put(2, -1, std::string(k.vars.freeSpace() - 10, 'y'));
   ASSERT_TRUE(resizeString(k, 1, -1, 51));
@@ -163,8 +163,6 @@ TEST_P(StringHeap, AStringGrowsIntoTheGapWhenTheFreeSpaceIsShort) {
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
   expectSound();
 }
-
-QV_BOTH_EDITIONS(StringHeap);
 
 }  // namespace
 }  // namespace qv::test

@@ -11,7 +11,7 @@ using Bytes = std::vector<uint8_t>;
 
 class VariableArea : public VariablesTest {};
 
-TEST_P(VariableArea, RecordsAndSlotsLieInTheDataSegmentByteForByte) {
+TEST_F(VariableArea, RecordsAndSlotsLieInTheDataSegmentByteForByte) {
   const uint16_t base = k.vars.areaBase;
   const uint16_t heap = base + kVariableAreaSize / 32;
   EXPECT_EQ(k.vars.heapStart, heap);
@@ -44,7 +44,7 @@ TEST_P(VariableArea, RecordsAndSlotsLieInTheDataSegmentByteForByte) {
   EXPECT_EQ(k.vars.heapEnd, heap);
 }
 
-TEST_P(VariableArea, NewScalarsHoldTheEmptyValue) {
+TEST_F(VariableArea, NewScalarsHoldTheEmptyValue) {
   VariableValue v;
   ASSERT_TRUE(readVariable(k, 7, v));
   EXPECT_EQ(v.flags, 0x11);
@@ -53,7 +53,7 @@ TEST_P(VariableArea, NewScalarsHoldTheEmptyValue) {
   EXPECT_TRUE(v.isString());
 }
 
-TEST_P(VariableArea, ElementBoundsAfterAutomaticAndExplicitDimensioning) {
+TEST_F(VariableArea, ElementBoundsAfterAutomaticAndExplicitDimensioning) {
   struct Case {
     int dim;  // -1: never dimensioned
     int16_t index;
@@ -81,7 +81,7 @@ TEST_P(VariableArea, ElementBoundsAfterAutomaticAndExplicitDimensioning) {
   }
 }
 
-TEST_P(VariableArea, DimensionLimits) {
+TEST_F(VariableArea, DimensionLimits) {
   EXPECT_FALSE(dimensionArray(k, 1, 13107));
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
   EXPECT_FALSE(k.vars.compacted);  // refused by the size test, before any move
@@ -96,7 +96,7 @@ TEST_P(VariableArea, DimensionLimits) {
   expectSound();
 }
 
-TEST_P(VariableArea, RedimensioningEmptiesTheArrayAndMovesItsHeaderToTheEnd) {
+TEST_F(VariableArea, RedimensioningEmptiesTheArrayAndMovesItsHeaderToTheEnd) {
   ASSERT_TRUE(dimensionArray(k, 4, 2));
   put(4, 1, "keep?");
   ASSERT_TRUE(storeInteger(k, 8, -1, 5));  // a record after the array
@@ -110,7 +110,7 @@ TEST_P(VariableArea, RedimensioningEmptiesTheArrayAndMovesItsHeaderToTheEnd) {
   expectSound();
 }
 
-TEST_P(VariableArea, NumbersReuseABlockOfTheirSize) {
+TEST_F(VariableArea, NumbersReuseABlockOfTheirSize) {
   put(2, -1, "ab");
   const uint16_t address = value(2).address;
   const uint16_t end = k.vars.heapEnd;
@@ -129,7 +129,7 @@ TEST_P(VariableArea, NumbersReuseABlockOfTheirSize) {
   expectSound();
 }
 
-TEST_P(VariableArea, AStoreKeepsTheArrayFlagsAndSetsTheValueBits) {
+TEST_F(VariableArea, AStoreKeepsTheArrayFlagsAndSetsTheValueBits) {
   put(6, 3, "xyz");
   ASSERT_TRUE(storeReal(k, 6, 3, 2.0));
   EXPECT_EQ(value(6, 3).flags, vflag::kReal);
@@ -137,7 +137,7 @@ TEST_P(VariableArea, AStoreKeepsTheArrayFlagsAndSetsTheValueBits) {
   EXPECT_EQ(mem.read8(k.dataSegment, slotOf(k, 6)), 0x81);
 }
 
-TEST_P(VariableArea, ANumberUsedBothWaysIsRefused) {
+TEST_F(VariableArea, ANumberUsedBothWaysIsRefused) {
   put(1, -1, "scalar");
   VariableValue v;
   EXPECT_FALSE(readElement(k, 1, 0, v));
@@ -148,7 +148,7 @@ TEST_P(VariableArea, ANumberUsedBothWaysIsRefused) {
   EXPECT_EQ(k.errorCode, err::kInternalMemoryCorrupt);
 }
 
-TEST_P(VariableArea, AFailedStoreKeepsTheOldValueAndLeaksNothing) {
+TEST_F(VariableArea, AFailedStoreKeepsTheOldValueAndLeaksNothing) {
   put(1, -1, "old");
   EXPECT_FALSE(storeText(k, 1, -1, std::string(40000, 'x')));
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
@@ -161,7 +161,7 @@ TEST_P(VariableArea, AFailedStoreKeepsTheOldValueAndLeaksNothing) {
   expectSound();  // the block was released, not lost
 }
 
-TEST_P(VariableArea, DeletingAnArrayReleasesItsElementsAndShiftsLaterRecords) {
+TEST_F(VariableArea, DeletingAnArrayReleasesItsElementsAndShiftsLaterRecords) {
   put(1, -1, "one");
   put(2, 0, "zero");
   put(2, 7, "seven");
@@ -175,7 +175,7 @@ TEST_P(VariableArea, DeletingAnArrayReleasesItsElementsAndShiftsLaterRecords) {
   expectSound();
 }
 
-TEST_P(VariableArea, ClearKeepsBoundsAndRunMakesArraysUndimensioned) {
+TEST_F(VariableArea, ClearKeepsBoundsAndRunMakesArraysUndimensioned) {
   ASSERT_TRUE(dimensionArray(k, 5, 3));
   put(5, 3, "x");
   put(6, -1, "y");
@@ -199,7 +199,7 @@ TEST_P(VariableArea, ClearKeepsBoundsAndRunMakesArraysUndimensioned) {
   expectSound();
 }
 
-TEST_P(VariableArea, EraseReleasesTheElementsAndUndimensions) {
+TEST_F(VariableArea, EraseReleasesTheElementsAndUndimensions) {
   ASSERT_TRUE(dimensionArray(k, 5, 20));
   put(5, 20, "gone");
   ASSERT_TRUE(eraseArray(k, 5));
@@ -211,7 +211,7 @@ TEST_P(VariableArea, EraseReleasesTheElementsAndUndimensions) {
   expectSound();
 }
 
-TEST_P(VariableArea, TemporariesAreTakenLowestFirstAndFreedTogether) {
+TEST_F(VariableArea, TemporariesAreTakenLowestFirstAndFreedTogether) {
   uint8_t t = 0;
   for (int n = kFirstTemporary; n < kVariableCount; ++n) {
     ASSERT_TRUE(allocateTemporary(k, t));
@@ -232,7 +232,7 @@ TEST_P(VariableArea, TemporariesAreTakenLowestFirstAndFreedTogether) {
   expectSound();
 }
 
-TEST_P(VariableArea, AdoptingATemporaryTakesItsDataWithoutCopying) {
+TEST_F(VariableArea, AdoptingATemporaryTakesItsDataWithoutCopying) {
   put(1, -1, "old");
   uint8_t t = 0;
   ASSERT_TRUE(allocateTemporary(k, t));
@@ -249,8 +249,6 @@ TEST_P(VariableArea, AdoptingATemporaryTakesItsDataWithoutCopying) {
   EXPECT_FALSE(adoptTemporary(k, 1, -1, t));
   EXPECT_EQ(k.errorCode, err::kVariableTableCorrupt);
 }
-
-QV_BOTH_EDITIONS(VariableArea);
 
 }  // namespace
 }  // namespace qv::test

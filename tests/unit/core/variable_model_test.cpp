@@ -145,7 +145,7 @@ class VariableModel : public VariablesTest {
   }
 };
 
-TEST_P(VariableModel, EveryOperationKeepsTheHeapSoundAndTheValuesRight) {
+TEST_F(VariableModel, EveryOperationKeepsTheHeapSoundAndTheValuesRight) {
   for (bool stress : {false, true}) {
     SCOPED_TRACE(stress ? "stress" : "plain");
     wipeVariables(k);
@@ -164,8 +164,6 @@ TEST_P(VariableModel, EveryOperationKeepsTheHeapSoundAndTheValuesRight) {
     EXPECT_GT(k.vars.compactions, 0u);
   }
 }
-
-QV_BOTH_EDITIONS(VariableModel);
 
 }  // namespace
 }  // namespace qv::test

@@ -24,7 +24,7 @@ class VariableStatements : public VariablesTest {
   }
 };
 
-TEST_P(VariableStatements, AssignmentStoresNumbersAndCopiesOrAdoptsStrings) {
+TEST_F(VariableStatements, AssignmentStoresNumbersAndCopiesOrAdoptsStrings) {
   runBoth(R"(
 .var X 1
 .var Y 2
@@ -57,7 +57,7 @@ TEST_P(VariableStatements, AssignmentStoresNumbersAndCopiesOrAdoptsStrings) {
           });
 }
 
-TEST_P(VariableStatements, ALiteralIsAdoptedWithoutACopy) {
+TEST_F(VariableStatements, ALiteralIsAdoptedWithoutACopy) {
   run(R"(
     push #9, "twelve chars"
     assignStatement
@@ -69,7 +69,7 @@ TEST_P(VariableStatements, ALiteralIsAdoptedWithoutACopy) {
   expectSound();
 }
 
-TEST_P(VariableStatements, AssigningToSomethingElseThanAReferenceIsRefused) {
+TEST_F(VariableStatements, AssigningToSomethingElseThanAReferenceIsRefused) {
   run(R"(
     push 3, 4
     assignStatement
@@ -78,7 +78,7 @@ TEST_P(VariableStatements, AssigningToSomethingElseThanAReferenceIsRefused) {
   EXPECT_EQ(k.errorCode, err::kInternalMemoryCorrupt);
 }
 
-TEST_P(VariableStatements, DimEraseAndClearSetTheBounds) {
+TEST_F(VariableStatements, DimEraseAndClearSetTheBounds) {
   struct Case {
     const char* name;
     const char* body;  // runs after: A dimensioned to 3 with A(3) = "x", S = "s"
@@ -111,7 +111,7 @@ TEST_P(VariableStatements, DimEraseAndClearSetTheBounds) {
   }
 }
 
-TEST_P(VariableStatements, ClearEmptiesEveryVariableAndDimEmptiesTheArray) {
+TEST_F(VariableStatements, ClearEmptiesEveryVariableAndDimEmptiesTheArray) {
   runBoth(R"(
     push #5, 3
     DIM
@@ -146,7 +146,7 @@ TEST_P(VariableStatements, ClearEmptiesEveryVariableAndDimEmptiesTheArray) {
 // 25000 assignments, 20000 of them strings, into two arrays and a scalar. The
 // first loop walks the elements upwards, the second downwards, so that blocks
 // released there lie below the free ones, do not merge, and fill the free list.
-TEST_P(VariableStatements, TwentyThousandStringAssignmentsKeepEveryValue) {
+TEST_F(VariableStatements, TwentyThousandStringAssignmentsKeepEveryValue) {
   const char* source = R"(
 .var I 0
 .var J 1
@@ -201,8 +201,6 @@ TEST_P(VariableStatements, TwentyThousandStringAssignmentsKeepEveryValue) {
     expectSound();
   }
 }
-
-QV_BOTH_EDITIONS(VariableStatements);
 
 }  // namespace
 }  // namespace qv::test

@@ -16,7 +16,9 @@ class VariablesTest : public CoreTest {
  protected:
   // These tests check exact places in the heap, so they run without the stress
   // switch unless they turn it on themselves.
-  VariablesTest() { k.vars.stressCompaction = false; }
+  explicit VariablesTest(Edition edition = Edition::Full) : CoreTest(edition) {
+    k.vars.stressCompaction = false;
+  }
 
   uint16_t wordAt(uint16_t offset) { return mem.read16(k.dataSegment, offset); }
   std::vector<uint8_t> bytesAt(uint16_t offset, uint16_t n) {

@@ -11,7 +11,7 @@ class ExpressionProgram : public CoreTest {
   Value read(uint8_t number) { return readBack(k, number); }
 };
 
-TEST_P(ExpressionProgram, OperatorsComputeAndStore) {
+TEST_F(ExpressionProgram, OperatorsComputeAndStore) {
   run(R"(
 .var SUM 0
 .var QUOTIENT 1
@@ -59,7 +59,7 @@ TEST_P(ExpressionProgram, OperatorsComputeAndStore) {
   EXPECT_EQ(read(6), R(7));
 }
 
-TEST_P(ExpressionProgram, ArithmeticErrorsStopTheProgram) {
+TEST_F(ExpressionProgram, ArithmeticErrorsStopTheProgram) {
   const struct {
     const char* expression;
     uint16_t error;
@@ -76,8 +76,6 @@ TEST_P(ExpressionProgram, ArithmeticErrorsStopTheProgram) {
     EXPECT_EQ(k.errorCode, c.error) << c.expression;
   }
 }
-
-QV_BOTH_EDITIONS(ExpressionProgram);
 
 }  // namespace
 }  // namespace qv::test

@@ -8,7 +8,7 @@ namespace {
 
 using O = Opcode;
 
-class Formatting : public ExprLibTest {
+class Formatting : public BothEditions<ExprLibTest> {
  protected:
   // FMT(value, format) where the small edition has the conversion too.
   void expectBoth(const Value& value, const std::string& format, const Outcome& expected) {
@@ -102,7 +102,7 @@ TEST_P(Formatting, DateConversions) {
   }
 }
 
-class Conversions : public ExprLibTest {};
+class Conversions : public BothEditions<ExprLibTest> {};
 
 TEST_P(Conversions, IsNumericLeavesTheScanLength) {
   const struct {

@@ -37,7 +37,7 @@ class InPlaceStrings : public ExprLibTest {
   }
 };
 
-TEST_P(InPlaceStrings, AppendTurnsANumberIntoItsText) {
+TEST_F(InPlaceStrings, AppendTurnsANumberIntoItsText) {
   EXPECT_EQ(run(O::append, I(12), {}, {S("3")}), S("123"));
   EXPECT_EQ(run(O::append, S("ab"), {}, {R(2.5)}), S("ab2.5"));
   EXPECT_EQ(run(O::append, S(""), {}, {S("")}), S(""));
@@ -49,7 +49,7 @@ TEST_P(InPlaceStrings, AppendTurnsANumberIntoItsText) {
   EXPECT_EQ(read(kD), S("xyxy"));
 }
 
-TEST_P(InPlaceStrings, AnArrayElementChangesInPlace) {
+TEST_F(InPlaceStrings, AnArrayElementChangesInPlace) {
   ASSERT_TRUE(storeInteger(k, 30, 3, 5));
   ASSERT_TRUE(storeText(k, 30, 4, "next"));
   pushElement(k, 30, 3);
@@ -63,7 +63,7 @@ TEST_P(InPlaceStrings, AnArrayElementChangesInPlace) {
   EXPECT_EQ(checkVariableArea(k), "");
 }
 
-TEST_P(InPlaceStrings, SpliceNormalisesPositionAndCount) {
+TEST_F(InPlaceStrings, SpliceNormalisesPositionAndCount) {
   EXPECT_EQ(splice("ABCDEF", 2, 3, "x"), S("AxEF"));
   EXPECT_EQ(splice("ABCDEF", -1, 1, "yz"), S("ABCDEyz"));
   EXPECT_EQ(splice("ABCDEF", 10, 5, "!"), S("ABCDEF!"));
@@ -77,7 +77,7 @@ TEST_P(InPlaceStrings, SpliceNormalisesPositionAndCount) {
   EXPECT_EQ(k.errorCode, err::kInvalidOperation);
 }
 
-TEST_P(InPlaceStrings, CaseChangesOnlyAsciiLetters) {
+TEST_F(InPlaceStrings, CaseChangesOnlyAsciiLetters) {
   EXPECT_EQ(run(O::upperCase, S("ab\xE9z@[`{"), {}), S("AB\xE9Z@[`{"));
   EXPECT_EQ(run(O::lowerCase, S("AB\xC9Z@[`{"), {}), S("ab\xC9z@[`{"));
   EXPECT_EQ(run(O::lowerCase, I(42), {}), S("42"));
@@ -85,7 +85,7 @@ TEST_P(InPlaceStrings, CaseChangesOnlyAsciiLetters) {
   EXPECT_EQ(run(O::upperCase, S(""), {}), S(""));
 }
 
-TEST_P(InPlaceStrings, ReplaceAllCountsFromTheFrontAndReplacesFromTheBack) {
+TEST_F(InPlaceStrings, ReplaceAllCountsFromTheFrontAndReplacesFromTheBack) {
   EXPECT_EQ(replaceAll(S("abcabc"), "bc", "X"), S("aXaX"));
   EXPECT_EQ(replaceAll(S("aaa"), "aa", "b"), S("ab"));
   EXPECT_EQ(replaceAll(S("aaaa"), "aa", "xyz"), S("xyzxyz"));
@@ -97,7 +97,7 @@ TEST_P(InPlaceStrings, ReplaceAllCountsFromTheFrontAndReplacesFromTheBack) {
   EXPECT_EQ(run(O::replaceAll, S("a1a"), {I(1), R(2.5)}), S("a2.5a"));
 }
 
-TEST_P(InPlaceStrings, ReplaceAllRefusesTooLongTextsBeforeChangingAnything) {
+TEST_F(InPlaceStrings, ReplaceAllRefusesTooLongTextsBeforeChangingAnything) {
   k.vars.areaSize = 0xBF00;  // room for texts of 32768 characters
   wipeVariables(k);
   EXPECT_EQ(replaceAll(S("ab"), std::string(32768, 'x'), "y"), S("ab"));
@@ -112,7 +112,7 @@ TEST_P(InPlaceStrings, ReplaceAllRefusesTooLongTextsBeforeChangingAnything) {
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
 }
 
-TEST_P(InPlaceStrings, GrowingBeyondTheStringSpaceLeavesTheDestination) {
+TEST_F(InPlaceStrings, GrowingBeyondTheStringSpaceLeavesTheDestination) {
   const std::string big(20000, 'q');
   EXPECT_EQ(run(O::append, I(7), {}, {S(big)}), I(7));
   EXPECT_EQ(k.errorCode, err::kOutOfMemory);
@@ -122,7 +122,7 @@ TEST_P(InPlaceStrings, GrowingBeyondTheStringSpaceLeavesTheDestination) {
 }
 
 // Every allocation compacts and shifts the whole heap.
-TEST_P(InPlaceStrings, TextsAreFoundAgainAfterTheHeapMoves) {
+TEST_F(InPlaceStrings, TextsAreFoundAgainAfterTheHeapMoves) {
   k.vars.stressCompaction = true;
   store(20, S("filler"));
   EXPECT_EQ(run(O::append, I(12), {}, {I(345)}), S("12345"));
@@ -131,8 +131,6 @@ TEST_P(InPlaceStrings, TextsAreFoundAgainAfterTheHeapMoves) {
   EXPECT_EQ(run(O::upperCase, I(-3), {}), S("-3"));
   EXPECT_EQ(read(20), S("filler"));
 }
-
-QV_BOTH_EDITIONS(InPlaceStrings);
 
 }  // namespace
 }  // namespace qv::test

@@ -8,7 +8,7 @@
 namespace qv::test {
 namespace {
 
-class LibraryProgram : public CoreTest {
+class LibraryProgram : public BothEditions<CoreTest> {
  protected:
   Value read(uint8_t number) { return readBack(k, number); }
   bool small() const { return GetParam() == Edition::Small; }

@@ -11,7 +11,7 @@ namespace {
 
 using O = Opcode;
 
-class NumericFunctions : public ExprLibTest {};
+class NumericFunctions : public BothEditions<ExprLibTest> {};
 
 TEST_P(NumericFunctions, IntegerPartFamilyKeepsOrPromotesKinds) {
   expectCases({

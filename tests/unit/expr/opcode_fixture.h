@@ -47,11 +47,13 @@ struct Case {
 
 class ExprLibTest : public CoreTest {
  protected:
+  explicit ExprLibTest(Edition edition = Edition::Full) : CoreTest(edition) {}
+
   uint8_t nextStringVariable = 100;  // strings are pushed as references to these
   uint16_t pushedBytes = 0;          // stack bytes the operands took
 
   void SetUp() override { wipeVariables(k); }
-  bool small() const { return GetParam() == Edition::Small; }
+  bool small() const { return k.edition == Edition::Small; }
   static bool missingInSmall(Opcode op) {
     return kOpcodes[static_cast<uint8_t>(op)].missingInSmall;
   }

@@ -9,7 +9,7 @@ namespace {
 
 using O = Opcode;
 
-class RandomGenerator : public ExprLibTest {
+class RandomGenerator : public BothEditions<ExprLibTest> {
  protected:
   void setClock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                 uint8_t second) {

@@ -8,7 +8,7 @@ namespace {
 
 using O = Opcode;
 
-class StringFunctions : public ExprLibTest {
+class StringFunctions : public BothEditions<ExprLibTest> {
  protected:
   // field's result and its two auxiliary results.
   void expectField(const std::string& text, const std::string& delimiter, int16_t n,
