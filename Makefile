@@ -27,16 +27,12 @@ asan: deps
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 
-# The tests of the threads: contexts and their hand-off, DOS processes, the
-# resident kernel, the headless host and the speaker's player, under the
-# thread sanitizer.
-TSAN_TESTS := Contexts*:MachineRun*:DosProcess*:PopUp*:PopUpApi*:HotKey*:KeyFeed*:Soak.Thousand*:Soak.PopUps*:TrappedKeys*:Unload*:StartUp*:ResidentStatements*:HeadlessRun*:CommandInterpreter*:AbsentAudio*
-
+# The tests labelled "threads" (tests/CMakeLists.txt) under the thread sanitizer.
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-	cmake --build build/tsan -j $(JOBS) --target qv_unit_tests
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ./tests/qv_unit_tests --gtest_filter='$(TSAN_TESTS)'
+	cmake --build build/tsan -j $(JOBS) --target qv_thread_tests
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L threads --output-on-failure -j $(JOBS)
 
 # The kernel running the built-in demo, the desk calculator of examples/: in
 # the terminal over your shell when there is one (the hot key, keypad 5, pops

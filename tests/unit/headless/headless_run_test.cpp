@@ -1,4 +1,5 @@
 // The headless host through the real executable, as scripts use it.
+// Label: threads
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

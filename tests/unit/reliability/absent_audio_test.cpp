@@ -1,5 +1,6 @@
 // The speaker without an audio device: tones are taken, nothing plays and
 // nothing waits for a device.
+// Label: threads
 #include <gtest/gtest.h>
 
 #include "host/speaker_audio.h"

@@ -1,5 +1,6 @@
 // Key feed, the keyboard services hook and the pop-up interface, seen from
 // the headless foreground.
+// Label: threads
 #include <gtest/gtest.h>
 
 #include "kernel/platform/bios_data.h"

@@ -1,5 +1,6 @@
 // The prompt, unloading, the handlers in force while active, and a long run
 // of pop-ups that must leave no trace from one activation in the next.
+// Label: threads
 #include <gtest/gtest.h>
 
 #include "kernel/platform/dos.h"

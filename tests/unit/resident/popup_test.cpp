@@ -1,5 +1,6 @@
 // Pop-up and pop-down over the headless foreground: hot key, guard, NumLock,
 // resumed INPUT, timer events and trapped keys.
+// Label: threads
 #include <gtest/gtest.h>
 
 #include "kernel/resident/residency.h"

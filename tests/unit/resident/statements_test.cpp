@@ -1,4 +1,5 @@
 // The resident statements and queries run by a program on the headless machine.
+// Label: threads
 #include <gtest/gtest.h>
 
 #include "tests/unit/resident/resident_fixture.h"
