@@ -10,10 +10,17 @@
 //   diagnostic: TEXT   .bas only: a diagnostic the compiler must give, as
 //                      LINE:COLUMN: error: MESSAGE (or warning:); when any are
 //                      given the compiler's diagnostics must be exactly these
+//   attrs: TEXT        one row of the display's attributes at the end of the
+//                      run, one character per cell: '.' is attribute 07, other
+//                      characters are named by legend lines
+//   legend: C=HH ...   attribute HH (hex) is shown as character C
 //
 // Every fixture is assembled or compiled, disassembled and reassembled to the
 // same bytes; fixtures with expectations are then run by the kernel in the
-// headless host.
+// headless host. A fixture with attrs lines is compared with the display cell
+// for cell: the characters with its last 25 expect lines, the attributes with
+// its attrs lines (the first rows of the display). Set QV_SHOW_SCREEN=1 to
+// print the display of such a fixture in this form.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,10 +33,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "host/cp437.h"
 #include "tools/lib/assembler.h"
 #include "tools/lib/disassembler.h"
 #include "tools/lib/file_io.h"
@@ -49,11 +59,21 @@ struct Fixture {
   std::vector<Expectation> expects;
   std::vector<std::string> diagnostics;
   int exitStatus = 0;
+  std::vector<std::string> attrs;
+  std::map<uint8_t, char> legend;
 };
 
 std::string rtrim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
   return s;
+}
+
+// "C=HH ..." names attribute HH by the character C.
+void addLegend(Fixture& f, const std::string& items) {
+  std::istringstream in(items);
+  for (std::string item; in >> item;)
+    if (item.size() == 4 && item[1] == '=')
+      f.legend[static_cast<uint8_t>(std::stoi(item.substr(2), nullptr, 16))] = item[0];
 }
 
 Fixture parseFixture(const std::string& source, const std::string& comment) {
@@ -85,6 +105,10 @@ Fixture parseFixture(const std::string& source, const std::string& comment) {
       f.expects.push_back({lineNo, value});
     else if (directive("diagnostic", value))
       f.diagnostics.push_back(value);
+    else if (directive("attrs", value))
+      f.attrs.push_back(value);
+    else if (directive("legend", value))
+      addLegend(f, value);
   }
   return f;
 }
@@ -183,6 +207,64 @@ bool checkRun(const std::string& fixturePath, const Fixture& f, const RunResult&
   return ok;
 }
 
+constexpr int kRows = 25, kColumns = 80;
+
+std::string textRow(const std::string& cells, int row) {
+  std::string bytes;
+  for (int c = 0; c < kColumns; ++c) bytes.push_back(cells[(row * kColumns + c) * 2]);
+  return rtrim(qv::cp437::toUtf8(bytes));
+}
+
+std::string attrRow(const std::string& cells, int row, const std::map<uint8_t, char>& legend) {
+  std::string s;
+  for (int c = 0; c < kColumns; ++c) {
+    const auto a = static_cast<uint8_t>(cells[(row * kColumns + c) * 2 + 1]);
+    auto it = legend.find(a);
+    s.push_back(a == 0x07 ? '.' : it != legend.end() ? it->second : '?');
+  }
+  return s;
+}
+
+// The display's cells (character and attribute bytes, 4000 of them) against
+// the last 25 expect lines and the attrs lines.
+bool checkCells(const std::string& fixturePath, const Fixture& f, const std::string& cellsPath,
+                const std::string& edition) {
+  std::string error;
+  auto bytes = qv::readWholeFile(cellsPath, error);
+  if (!bytes || bytes->size() != size_t{kRows * kColumns * 2}) {
+    std::fprintf(stderr, "%s: [%s] no display cells: %s\n", fixturePath.c_str(), edition.c_str(),
+                 error.c_str());
+    return false;
+  }
+  const std::string cells(bytes->begin(), bytes->end());
+  if (std::getenv("QV_SHOW_SCREEN")) {
+    for (int y = 0; y < kRows; ++y) std::printf("; expect: %s\n", textRow(cells, y).c_str());
+    for (int y = 0; y < kRows; ++y)
+      std::printf("; attrs: %s\n", attrRow(cells, y, f.legend).c_str());
+  }
+  if (f.expects.size() < size_t{kRows}) {
+    std::fprintf(stderr, "%s: fewer than 25 expect lines for the display\n", fixturePath.c_str());
+    return false;
+  }
+  bool ok = true;
+  const size_t first = f.expects.size() - kRows;
+  for (int y = 0; y < kRows; ++y) {
+    const Expectation& e = f.expects[first + y];
+    if (textRow(cells, y) != e.text) {
+      std::fprintf(stderr, "%s:%d: [%s] row %d of the display is \"%s\"\n", fixturePath.c_str(),
+                   e.line, edition.c_str(), y, textRow(cells, y).c_str());
+      ok = false;
+    }
+    if (y < static_cast<int>(f.attrs.size()) && attrRow(cells, y, f.legend) != f.attrs[y]) {
+      std::fprintf(stderr, "%s: [%s] attributes of row %d are \"%s\", not \"%s\"\n",
+                   fixturePath.c_str(), edition.c_str(), y, attrRow(cells, y, f.legend).c_str(),
+                   f.attrs[y].c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 void usage(FILE* to) {
   std::fputs("usage: qv_golden --qvrt PATH --qvrts PATH FIXTURE.qvs|FIXTURE.bas\n", to);
 }
@@ -267,8 +349,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = {edition == "full" ? qvrt : qvrts, "--headless", "--drive",
                                      "C=" + dir};
     if (!f.keys.empty()) args.insert(args.end(), {"--keys", f.keys});
+    const std::string cells = dir + "/cells-" + edition + ".bin";
+    if (!f.attrs.empty()) args.insert(args.end(), {"--dump-cells", cells});
     args.insert(args.end(), {"--", "PROG"});
     ok = checkRun(fixturePath, f, run(args, dir, 30), edition) && ok;
+    if (!f.attrs.empty()) ok = checkCells(fixturePath, f, cells, edition) && ok;
   }
   fs::remove_all(dir);
   return ok ? 0 : 1;
