@@ -20,6 +20,7 @@
 #include "kernel/platform/dos.h"
 #include "kernel/platform/machine.h"
 #include "tests/unit/core/core_fixture.h"
+#include "tests/unit/temporary_drive.h"
 
 namespace qv::test {
 
@@ -28,9 +29,7 @@ class ServicesTest : public ::testing::Test {
   ServicesTest() : kernel(std::make_unique<Kernel>(machine.memory())), k(*kernel) {}
 
   void SetUp() override {
-    char pattern[] = "/tmp/qv-services-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base = pattern;
+    base = temporary.path();
     drive = base + "/c";
     std::filesystem::create_directory(drive);
     std::string error;
@@ -43,13 +42,6 @@ class ServicesTest : public ::testing::Test {
       k.resident.criticalErrorCode = static_cast<uint16_t>(100 + (r.di & 0xFF));
       r.setAl(0);
     }));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(base, ec))
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(base, ec);
   }
 
   // Runs `source` as the prompt command "r" would; fails on a run-time error
@@ -102,6 +94,7 @@ class ServicesTest : public ::testing::Test {
   HostDrives drives;
   std::unique_ptr<Kernel> kernel;
   Kernel& k;
+  TemporaryDrive temporary{"qv-services"};
   std::string base, drive;
 };
 

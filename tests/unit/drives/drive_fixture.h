@@ -16,6 +16,7 @@
 
 #include "host/drives/host_drives.h"
 #include "kernel/platform/dos_file_calls.h"
+#include "tests/unit/temporary_drive.h"
 
 namespace qv::test {
 
@@ -35,9 +36,7 @@ struct DosResult {
 class DriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-drives-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base = pattern;
+    base = temporary.path();
     drive = base + "/c";
     outside = base + "/outside";
     std::filesystem::create_directory(drive);
@@ -49,12 +48,6 @@ class DriveTest : public ::testing::Test {
     state.standardOutput = [this](const uint8_t* bytes, size_t n) {
       output.append(reinterpret_cast<const char*>(bytes), n);
     };
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(base, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(base, ec);
   }
 
   DosFileCallEnv env() {
@@ -142,6 +135,7 @@ class DriveTest : public ::testing::Test {
   std::function<CriticalAnswer(uint8_t, uint8_t, uint8_t)> criticalError;
   bool abortRequested = false;
   std::string output;
+  TemporaryDrive temporary{"qv-drives"};
   std::string base, drive, outside;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/unit/as_nobody.h"
+#include "tests/unit/temporary_drive.h"
 #include "tools/lib/assembler.h"
 
 namespace qv {
@@ -54,15 +55,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 class HeadlessRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qv-headless-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test::TemporaryDrive temporary_{"qv-headless"};
+  const fs::path dir_ = temporary_.path();
 };
 
 TEST_F(HeadlessRun, PromptLinesShowTheTypedCommands) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "linker/linker.h"
+#include "tests/unit/temporary_drive.h"
 #include "tools/lib/assembler.h"
 
 namespace qv {
@@ -31,20 +32,16 @@ struct RunResult {
 
 class LinkedRun : public ::testing::Test {
  protected:
-  fs::path dir, old;
+  test::TemporaryDrive temporary{"qvlinked"};
+  const fs::path dir = temporary.path();
+  fs::path old;
   const fs::path binaries = QV_BINARY_DIR;
 
   void SetUp() override {
-    char pattern[] = "/tmp/qvlinked_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     old = fs::current_path();
     fs::current_path(dir);
   }
-  void TearDown() override {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(old); }
 
   void program(const std::string& name, const std::string& source) {
     AsmOutput out = assemble(source, name);

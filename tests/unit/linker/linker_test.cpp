@@ -13,6 +13,7 @@
 #include "kernel/resident/config_block.h"
 #include "linker/elf_sections.h"
 #include "linker/linker.h"
+#include "tests/unit/temporary_drive.h"
 
 namespace qv {
 namespace {
@@ -45,23 +46,18 @@ class ScriptedConsole : public LinkerConsole {
 
 class LinkerTest : public ::testing::Test {
  protected:
-  fs::path dir;
+  test::TemporaryDrive temporary{"qvlink_test"};
+  const fs::path dir = temporary.path();
   fs::path old;
   const fs::path binaries = QV_BINARY_DIR;
   const std::vector<uint8_t> program = {'q', 'V', 'r', 't', 6, 0, 0x00};
 
   void SetUp() override {
-    char pattern[] = "/tmp/qvlink_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     old = fs::current_path();
     fs::current_path(dir);
     writeFile(dir / "PROG.$QV", program);
   }
-  void TearDown() override {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(old); }
 
   int link(const std::string& line, ScriptedConsole& c) {
     return runLinker({line, binaries.string()}, c);

@@ -1,7 +1,6 @@
 // The machine's DOS with real drives: file calls reach the drives, and a
 // drive whose directory is gone raises the critical error through 0x24.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 #include "host/drives/host_drives.h"
 #include "kernel/platform/dos.h"
 #include "kernel/platform/machine.h"
+#include "tests/unit/temporary_drive.h"
 
 namespace qv {
 namespace {
@@ -16,15 +16,11 @@ namespace {
 class DosDrives : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-machine-drive-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::string error;
     ASSERT_TRUE(drives_.map('D', dir_, &error)) << error;
     m_.dos().setFileSystem(&drives_);
     m_.memory().copyIn(Memory::linear(0x5000, 0), "D:\\NEW.TXT", 11);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   Registers create() {
     Registers r;
@@ -35,7 +31,8 @@ class DosDrives : public ::testing::Test {
     return r;
   }
 
-  std::string dir_;
+  test::TemporaryDrive temporary_{"qv-machine-drive"};
+  const std::string dir_ = temporary_.path();
   HostDrives drives_;
   Machine m_;
 };

@@ -25,6 +25,7 @@
 #include "kernel/platform/dos.h"
 #include "kernel/platform/machine.h"
 #include "kernel/resident/startup.h"
+#include "tests/unit/temporary_drive.h"
 #include "tools/lib/assembler.h"
 
 namespace qv::resident_test {
@@ -87,11 +88,9 @@ inline std::string readAll(std::FILE* f) {
 }
 
 inline Outcome runScenario(const Scenario& s) {
-  namespace fs = std::filesystem;
   Outcome o;
-  char pattern[] = "/tmp/qv_resident_XXXXXX";
-  EXPECT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const test::TemporaryDrive temporary{"qv_resident"};
+  const std::string& dir = temporary.path();
   for (const auto& [name, source] : s.programs) {
     AsmOutput a = assemble(source, name);
     EXPECT_TRUE(a.ok()) << (a.errors.empty() ? "" : a.errors[0].text());
@@ -133,7 +132,6 @@ inline Outcome runScenario(const Scenario& s) {
   o.cells = dumpScreenCells(m);
   o.out = readAll(out);
   std::fclose(out);
-  fs::remove_all(dir);
   return o;
 }
 
