@@ -11,6 +11,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
+#include "tests/unit/temporary_drive.h"
 
 namespace qv::basic {
 namespace {
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 class Qvc : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qvc_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
     return (dir_ / name).string();
@@ -45,7 +39,8 @@ class Qvc : public ::testing::Test {
   std::string qvc() const { return std::string(QV_BINARY_DIR) + "/qvc"; }
   std::string qvrt() const { return std::string(QV_BINARY_DIR) + "/qvrt"; }
 
-  fs::path dir_;
+  test::TemporaryDrive temporary_{"qvc_test"};
+  const fs::path dir_ = temporary_.path();
 };
 
 TEST_F(Qvc, ExitStatusesAndOutputNames) {
