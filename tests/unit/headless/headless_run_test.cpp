@@ -131,6 +131,8 @@ TEST_F(HeadlessRun, UnusableFilesEndTheRunWithOneLine) {
   // directory may not be read is a drive failure when the program uses it.)
   fs::path open = dir_ / "open";
   fs::create_directories(open / "adir");
+  // The run without privileges must reach the directory.
+  fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
   ASSERT_EQ(::mkfifo((open / "fifo").c_str(), 0666), 0);
   std::ofstream(open / "secret") << "x";
   fs::permissions(open, fs::perms::all);
