@@ -144,7 +144,7 @@ void Parser::forStatement() {
   expectSymbol("=");
   expression();
   code_.op("assign");
-  assigned_.insert(var.key);
+  code_.noteAssigned(n);
   expectWord("to");
   expression();
   code_.op("FOR_LIMIT");

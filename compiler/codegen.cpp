@@ -52,6 +52,7 @@ std::string CodeGen::text(int commonCount) const {
   out.reserve(size);
   if (commonCount > 0) out += ".common " + std::to_string(commonCount) + "\n";
   for (const auto& l : lines_) {
+    if (!l.empty() && l[0] == '@') continue;
     out += l;
     out += '\n';
   }

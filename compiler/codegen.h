@@ -41,6 +41,13 @@ class CodeGen {
   std::string& last() { return lines_.back(); }
   bool empty() const { return lines_.empty(); }
 
+  // Notes for the compiler's own checks, left out of the text (see assignment_check.h).
+  void noteAssigned(int number) { lines_.push_back("@set " + std::to_string(number)); }
+  void noteRead(int number, size_t site) {
+    lines_.push_back("@get " + std::to_string(number) + " " + std::to_string(site));
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
   std::string text(int commonCount) const;
 
  private:

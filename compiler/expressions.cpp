@@ -197,7 +197,10 @@ Parser::Expr Parser::nameValue(const Token& name) {
   }
   int n = variable(name.key, name);
   code_.pushVariable(n);
-  if (type != Type::String) firstRead_.emplace(name.key, name);
+  if (type != Type::String) {
+    code_.noteRead(n, reads_.size());
+    reads_.push_back(&name);
+  }
   return {type};
 }
 
@@ -294,7 +297,7 @@ void Parser::argument(char kind) {
 }
 
 // A variable or an element as the target of a statement: its reference.
-void Parser::reference(bool markAssigned) {
+int Parser::reference(bool markAssigned) {
   const Token& t = peek();
   if (t.kind != TokenKind::Name) failExpected("a variable");
   if (constants_.count(t.key)) fail(t, t.text + " is a constant");
@@ -304,10 +307,12 @@ void Parser::reference(bool markAssigned) {
     int n = variable(t.key + "()", t);
     arrayIndex();
     code_.pushElement(n);
-    return;
+    return -1;
   }
-  code_.pushVariable(variable(t.key, t));
-  if (markAssigned) assigned_.insert(t.key);
+  int n = variable(t.key, t);
+  code_.pushVariable(n);
+  if (markAssigned) code_.noteAssigned(n);
+  return n;
 }
 
 void Parser::condition() {

@@ -81,7 +81,6 @@ class Parser {
   void closeOpenBlocks();
   void checkLabels();
   void prescanCommon();
-  void warnUnassigned();
 
   // Statements
   bool plainStatement();
@@ -136,8 +135,8 @@ class Parser {
   Expr nameValue(const Token& name);
   void arrayIndex();
   void truthValue();
-  void reference(bool assigning);  // a variable or element reference
-  void condition();                // an expression whose hoisted code goes before it
+  int reference(bool assigning);  // a variable or element reference: the scalar's number or -1
+  void condition();               // an expression whose hoisted code goes before it
   void argument(char kind);
   void flushPrelude(size_t mark);
 
@@ -159,8 +158,7 @@ class Parser {
   std::map<std::string, Constant> constants_;
   std::map<std::string, SourcePlace> labelsDefined_;
   std::vector<std::pair<std::string, Token>> labelsUsed_;
-  std::set<std::string> assigned_;
-  std::map<std::string, Token> firstRead_;  // of variables that may be read before assigned
+  std::vector<const Token*> reads_;  // the reads of numeric scalars, for the assignment check
   std::vector<std::string> prelude_;
   int scratchInUse_ = 0;
   int selectDepth_ = 0;

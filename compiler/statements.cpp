@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "compiler/assignment_check.h"
 #include "compiler/parser.h"
 #include "compiler/text_case.h"
 
@@ -105,8 +106,8 @@ void Parser::program() {
   while (peek().kind != TokenKind::End) line();
   closeOpenBlocks();
   checkLabels();
-  warnUnassigned();
   code_.op("END");
+  warnReadsBeforeAssignment(code_.lines(), commonCount_, reads_, diagnostics_);
 }
 
 void Parser::line() {
@@ -277,7 +278,7 @@ bool Parser::plainStatement() {
 void Parser::assignment(bool explicitLet) {
   const Token& target = peek();
   if (target.kind != TokenKind::Name) failExpected("a variable");
-  reference(false);
+  int n = reference(false);
   static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
       {"=", "assignStatement"},  {"+=", "ADD_ASSIGN"},    {"-=", "SUBTRACT_ASSIGN"},
       {"*=", "MULTIPLY_ASSIGN"}, {"/=", "DIVIDE_ASSIGN"}, {"^=", "POWER_ASSIGN"},
@@ -286,7 +287,7 @@ void Parser::assignment(bool explicitLet) {
     if (!acceptSymbol(symbol)) continue;
     expression();
     code_.op(op);
-    assigned_.insert(target.key);
+    if (n >= 0) code_.noteAssigned(n);
     return;
   }
   if (!explicitLet && peek().kind != TokenKind::Symbol)
@@ -415,7 +416,6 @@ void Parser::prescanCommon() {
           j += 2;
         }
         variable(key, name);
-        assigned_.insert(name.key);
         if (tokens_[j + 1].key != ",") break;
         j += 2;
       }
@@ -587,16 +587,6 @@ int Parser::variable(const std::string& key, const Token& at) {
         at.at, "too many variables: " + std::to_string(kProgramVariables) + " are available");
   }
   return 0;
-}
-
-// A variable that nothing in the program assigns holds the empty string
-// wherever it is read; that is nearly always a misspelt name.
-void Parser::warnUnassigned() {
-  for (const auto& [key, t] : firstRead_)
-    if (!assigned_.count(key))
-      diagnostics_.warning(t.at, t.text +
-                                     " is read but never assigned: it holds an empty string, "
-                                     "and arithmetic on it fails with error 7");
 }
 
 void Parser::checkLabels() {
