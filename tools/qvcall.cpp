@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvcall: the kernel refused the request\n");
     return 2;
   }
+  if (answer->ax == "0000") {
+    std::fprintf(stderr, "qvcall: no program is serving calls\n");
+    return 1;
+  }
   if (answer->ax != "4F4B") {
     std::fprintf(stderr, "qvcall: the kernel could not serve the call (AX=%s)\n",
                  answer->ax.c_str());

@@ -123,7 +123,10 @@ bool ApiServer::listen(std::string& error) {
 std::vector<int> ApiServer::fds() const {
   std::vector<int> out;
   if (listen_ >= 0) out.push_back(listen_);
-  for (const auto& c : connections_) out.push_back(c.fd);
+  // A connection whose call is being served is not read: waiting on it would
+  // wake at once, again and again, when its caller hangs up.
+  for (const auto& c : connections_)
+    if (!c.calling) out.push_back(c.fd);
   return out;
 }
 

@@ -34,6 +34,70 @@ uint8_t pcColour(const VTermScreen* screen, VTermColor c, uint8_t fallback) {
   return nearestPcColour(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+// The SGR parameters of a colour (`base` 30 for the foreground, 40 for the
+// background); none for the default colour.
+void appendColour(std::string& sgr, const VTermColor& c, int base) {
+  if ((base == 30 && VTERM_COLOR_IS_DEFAULT_FG(&c)) || (base == 40 && VTERM_COLOR_IS_DEFAULT_BG(&c)))
+    return;
+  if (VTERM_COLOR_IS_INDEXED(&c)) {
+    int i = c.indexed.idx;
+    if (i < 8) {
+      sgr += ";" + std::to_string(base + i);
+    } else if (i < 16) {
+      sgr += ";" + std::to_string(base + 60 + i - 8);
+    } else {
+      sgr += ";" + std::to_string(base + 8) + ";5;" + std::to_string(i);
+    }
+    return;
+  }
+  sgr += ";" + std::to_string(base + 8) + ";2;" + std::to_string(c.rgb.red) + ";" +
+         std::to_string(c.rgb.green) + ";" + std::to_string(c.rgb.blue);
+}
+
+struct Pen {
+  bool bold = false, italic = false, blink = false, reverse = false, strike = false;
+  int underline = 0;
+  VTermColor fg{}, bg{};
+};
+
+std::string penSgr(const Pen& p) {
+  std::string s = "\x1b[0";
+  if (p.bold) s += ";1";
+  if (p.italic) s += ";3";
+  if (p.underline == VTERM_UNDERLINE_SINGLE) s += ";4";
+  if (p.underline == VTERM_UNDERLINE_DOUBLE) s += ";21";
+  if (p.underline == VTERM_UNDERLINE_CURLY) s += ";4:3";
+  if (p.blink) s += ";5";
+  if (p.reverse) s += ";7";
+  if (p.strike) s += ";9";
+  appendColour(s, p.fg, 30);
+  appendColour(s, p.bg, 40);
+  return s + "m";
+}
+
+Pen cellPen(const VTermScreenCell& c) {
+  Pen p;
+  p.bold = c.attrs.bold;
+  p.italic = c.attrs.italic;
+  p.blink = c.attrs.blink;
+  p.reverse = c.attrs.reverse;
+  p.strike = c.attrs.strike;
+  p.underline = c.attrs.underline;
+  p.fg = c.fg;
+  p.bg = c.bg;
+  return p;
+}
+
+std::string cursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+// A cell that an erase to the end of the line leaves as it is.
+bool blankCell(const VTermScreenCell& c) {
+  return (c.chars[0] == 0 || c.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) &&
+         !c.attrs.reverse && !c.attrs.underline && !c.attrs.strike;
+}
+
 }  // namespace
 
 uint8_t nearestPcColour(uint8_t red, uint8_t green, uint8_t blue) {
@@ -46,17 +110,20 @@ uint8_t nearestPcColour(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint8_t>(best);
 }
 
-ForegroundScreen::ForegroundScreen(std::function<void(std::string_view)> reply)
-    : reply_(std::move(reply)) {
-  vt_ = vterm_new(kRows, kColumns);
+ForegroundScreen::ForegroundScreen(int rows, int columns,
+                                   std::function<void(std::string_view)> reply)
+    : reply_(std::move(reply)), rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows, columns);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(
       vt_,
       [](const char* s, size_t len, void* user) {
-        static_cast<ForegroundScreen*>(user)->reply_(std::string_view(s, len));
+        auto* self = static_cast<ForegroundScreen*>(user);
+        if (self->keying_ || self->answering_) self->reply_(std::string_view(s, len));
       },
       this);
   screen_ = vterm_obtain_screen(vt_);
+  state_ = vterm_obtain_state(vt_);
   static VTermScreenCallbacks callbacks = {};
   callbacks.damage = [](VTermRect, void* user) {
     static_cast<ForegroundScreen*>(user)->changed_ = true;
@@ -76,15 +143,28 @@ ForegroundScreen::ForegroundScreen(std::function<void(std::string_view)> reply)
   };
   callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<ForegroundScreen*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) {
-      self->cursorVisible_ = value->boolean != 0;
-      self->changed_ = true;
+    switch (prop) {
+      case VTERM_PROP_CURSORVISIBLE:
+        self->cursorVisible_ = value->boolean != 0;
+        self->changed_ = true;
+        break;
+      case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE:
+        self->cursorShape_ = value->number;
+        self->shapeSet_ = true;
+        break;
+      case VTERM_PROP_CURSORBLINK:
+        self->cursorBlink_ = value->boolean != 0;
+        self->shapeSet_ = true;
+        break;
+      default: break;
     }
     return 1;
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  shapeSet_ = false;  // the reset's own settings are the terminal's defaults
 }
 
 ForegroundScreen::~ForegroundScreen() {
@@ -96,6 +176,15 @@ void ForegroundScreen::write(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
+void ForegroundScreen::resize(int rows, int columns) {
+  if (rows == rows_ && columns == columns_) return;
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  vterm_screen_flush_damage(screen_);
+  changed_ = true;
+}
+
 bool ForegroundScreen::takeChanged() {
   bool c = changed_;
   changed_ = false;
@@ -104,7 +193,8 @@ bool ForegroundScreen::takeChanged() {
 
 uint16_t ForegroundScreen::cell(int row, int column) const {
   VTermScreenCell c;
-  if (!vterm_screen_get_cell(screen_, VTermPos{row, column}, &c)) return 0x0720;
+  if (row >= rows_ || column >= columns_ || !vterm_screen_get_cell(screen_, VTermPos{row, column}, &c))
+    return 0x0720;
   uint8_t fg = pcColour(screen_, c.fg, 7), bg = pcColour(screen_, c.bg, 0);
   if (c.attrs.reverse) std::swap(fg, bg);
   if (c.attrs.bold && fg < 8) fg |= 8;
@@ -112,12 +202,74 @@ uint16_t ForegroundScreen::cell(int row, int column) const {
   uint32_t cp = c.chars[0];
   if (cp != 0 && cp != UINT32_MAX) {
     auto b = cp437::fromUnicode(cp);
-    ch = b ? *b : '?';
+    ch = b ? *b : kNoGlyph;
   }
   return static_cast<uint16_t>(ch | (bg & 0x0F) << 12 | (fg & 0x0F) << 8);
 }
 
+std::string ForegroundScreen::redraw() const {
+  std::string out = "\x1b[?25l";
+  std::string pen;
+  for (int row = 0; row < rows_; ++row) {
+    out += cursorTo(row, 0);
+    VTermScreenCell c;
+    int last = columns_ - 1;
+    while (last >= 0 && vterm_screen_get_cell(screen_, VTermPos{row, last}, &c) && blankCell(c))
+      --last;
+    for (int col = 0; col <= last; ++col) {
+      if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) continue;
+      if (c.chars[0] == UINT32_MAX) continue;  // the right half of a wide character
+      std::string sgr = penSgr(cellPen(c));
+      if (sgr != pen) out += pen = sgr;
+      if (c.chars[0] == 0) {
+        out += ' ';
+      } else {
+        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k] != 0; ++k)
+          cp437::appendUtf8(out, c.chars[k]);
+      }
+      if (c.width > 1) col += c.width - 1;
+    }
+    if (last < columns_ - 1) {
+      if (pen != "\x1b[0m") out += pen = "\x1b[0m";
+      out += "\x1b[K";
+    }
+  }
+  Pen now;
+  VTermValue v;
+  auto flag = [&](VTermAttr a) { return vterm_state_get_penattr(state_, a, &v) && v.boolean; };
+  now.bold = flag(VTERM_ATTR_BOLD);
+  now.italic = flag(VTERM_ATTR_ITALIC);
+  now.blink = flag(VTERM_ATTR_BLINK);
+  now.reverse = flag(VTERM_ATTR_REVERSE);
+  now.strike = flag(VTERM_ATTR_STRIKE);
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &v)) now.underline = v.number;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &v)) now.fg = v.color;
+  if (vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &v)) now.bg = v.color;
+  out += penSgr(now);
+  VTermPos pos;
+  vterm_state_get_cursorpos(state_, &pos);
+  out += cursorTo(pos.row, pos.col);
+  return out + cursorLook();
+}
+
+std::string ForegroundScreen::cursorLook() const {
+  int shape = 0;  // the terminal's own
+  if (shapeSet_) {
+    int steady = cursorBlink_ ? 0 : 1;
+    shape = cursorShape_ == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? 3 + steady
+            : cursorShape_ == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? 5 + steady
+                                                              : 1 + steady;
+  }
+  return "\x1b[" + std::to_string(shape) + " q" + (cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l");
+}
 bool ForegroundScreen::key(uint16_t word) {
+  keying_ = true;
+  bool sent = sendKey(word);
+  keying_ = false;
+  return sent;
+}
+
+bool ForegroundScreen::sendKey(uint16_t word) {
   using namespace pckey;
   const uint8_t scan = word >> 8, ch = word & 0xFF;
   auto send = [&](VTermKey k, int mod) {

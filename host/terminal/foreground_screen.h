@@ -1,6 +1,8 @@
 // The screen of the foreground program (the user's shell) as a terminal
-// emulator keeps it, turned into the PC's 80 x 25 character/attribute cells;
-// and PC keys turned into the bytes that program expects from a terminal.
+// emulator keeps it, at the user's terminal's size: in full fidelity, to draw
+// it again on the user's terminal after the kernel covered it, and as the
+// code page 437 view of its top-left 80 x 25 for the PC's display memory.
+// Also PC keys turned into the bytes that program expects from a terminal.
 #pragma once
 
 #include <cstdint>
@@ -12,44 +14,69 @@
 
 struct VTerm;
 struct VTermScreen;
+struct VTermState;
 
 namespace qv {
 
 class ForegroundScreen {
  public:
-  static constexpr int kRows = kTextRows;
-  static constexpr int kColumns = kTextColumns;
+  static constexpr int kRows = kTextRows;        // of the PC's view
+  static constexpr int kColumns = kTextColumns;  // of the PC's view
+  // What a character outside code page 437 shows as in the PC's view.
+  static constexpr uint8_t kNoGlyph = '?';
 
   // `reply` receives what the terminal sends back to the program: encoded
-  // keys and answers to its queries.
-  explicit ForegroundScreen(std::function<void(std::string_view)> reply);
+  // keys always, answers to its queries only while answering is on (the
+  // user's terminal answers them while it shows the program's output).
+  ForegroundScreen(int rows, int columns, std::function<void(std::string_view)> reply);
   ~ForegroundScreen();
   ForegroundScreen(const ForegroundScreen&) = delete;
   ForegroundScreen& operator=(const ForegroundScreen&) = delete;
 
   // Output of the program.
   void write(std::string_view bytes);
+  void resize(int rows, int columns);
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  void setAnswering(bool on) { answering_ = on; }
 
   // True once after something changed on the screen or the cursor moved.
   bool takeChanged();
 
-  // Cell (row, column) as a PC cell: character low byte, attribute high byte.
+  // Cell (row, column) of the view as a PC cell: character low byte,
+  // attribute high byte; blank beyond the screen's size.
   uint16_t cell(int row, int column) const;
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const { return altScreen_; }
+
+  // The bytes that draw the whole screen on a terminal of its size as the
+  // program drew it (characters, colours, attributes), then put the cursor
+  // where it is, with the program's pen, visibility and shape.
+  std::string redraw() const;
+  // The program's cursor visibility and shape.
+  std::string cursorLook() const;
 
   // A key as the BIOS gives it (scan code high, character low), sent to the
   // program as a terminal would send it. False for keys without a form.
   bool key(uint16_t biosWord);
 
  private:
+  bool sendKey(uint16_t biosWord);
+
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
   std::function<void(std::string_view)> reply_;
+  int rows_, columns_;
+  bool answering_ = false, keying_ = false;
   bool changed_ = true;
   int cursorRow_ = 0, cursorColumn_ = 0;
-  bool cursorVisible_ = true;
+  bool cursorVisible_ = true, altScreen_ = false;
+  bool shapeSet_ = false;  // the program chose a cursor shape
+  int cursorShape_ = 1;
+  bool cursorBlink_ = true;
 };
 
 // The PC colour (0-15, CGA order) nearest to an RGB colour.

@@ -15,18 +15,24 @@
 namespace qv {
 
 PtyProcess::~PtyProcess() {
+  if (master_ >= 0) close(master_);  // the terminal hangs up on the program's session
   if (pid_ > 0 && !exited()) {
     kill(pid_, SIGHUP);
-    waitpid(pid_, nullptr, 0);
+    // One that ignores the hang-up gets two seconds, then is killed.
+    for (int waits = 0; waits < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++waits) usleep(10000);
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
-  if (master_ >= 0) close(master_);
 }
 
 bool PtyProcess::start(const std::string& shell, const std::string& command,
-                       const std::vector<std::string>& environment, std::string& error) {
+                       const std::vector<std::string>& environment, int rows, int columns,
+                       std::string& error) {
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) {
     error = std::string("cannot start a pseudo-terminal: ") + std::strerror(errno);
@@ -34,9 +40,8 @@ bool PtyProcess::start(const std::string& shell, const std::string& command,
   }
   if (pid_ == 0) {
     for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
-    setenv("TERM", "xterm-256color", 1);
-    setenv("COLUMNS", "80", 1);
-    setenv("LINES", "25", 1);
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == 0) setenv("TERM", "xterm-256color", 1);
     if (command.empty()) {
       execl(shell.c_str(), shell.c_str(), "-i", static_cast<char*>(nullptr));
     } else {
@@ -50,20 +55,27 @@ bool PtyProcess::start(const std::string& shell, const std::string& command,
   return true;
 }
 
-std::string PtyProcess::read() {
+std::string PtyProcess::read(size_t limit) {
   std::string out;
-  char buf[4096];
-  while (true) {
+  char buf[16384];
+  while (out.size() < limit) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) {
       out.append(buf, static_cast<size_t>(n));
-      if (out.size() > 65536) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    break;  // nothing more now (EAGAIN), or the program is gone (EIO, 0)
+    if (n == 0 || (n < 0 && errno != EAGAIN)) ended_ = true;  // EIO: the program is gone
+    break;
   }
   return out;
+}
+
+void PtyProcess::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void PtyProcess::write(std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,30 +28,57 @@
 #include "host/terminal/pty_process.h"
 #include "host/terminal/serial_device.h"
 #include "host/terminal/terminal_keys.h"
+#include "host/terminal/terminal_signals.h"
 #include "host/terminal/user_terminal.h"
 #include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/dos.h"
+#include "kernel/resident/popup_api.h"
+#include "kernel/resident/resident_state.h"
 
 namespace qv {
 
 namespace {
 
 constexpr long kTickNanoseconds = 54925494;  // 65536 / 1193180 s: the 18.2 Hz timer
-constexpr int kEscTimeoutMs = 40;            // a lone ESC this long is the Esc key
+constexpr int kCutTimeoutMs = 40;            // a sequence cut short this long goes on as it is
 constexpr uint64_t kMaxTicksAtOnce = 36;     // a stalled host catches up at most 2 s
+// The foreground's output kept while the kernel covers its screen, to be shown
+// at the pop-down; beyond this its screen is drawn from the emulator instead.
+constexpr size_t kMaxReplay = size_t{4} << 20;
 
 std::atomic<bool> resized{false};
 
+// A typed key waiting for its turn: PC codes for the kernel, the bytes as
+// typed for the foreground.
+struct PendingKey {
+  std::vector<KeyEvent> events;  // for a key passed on: what the kernel gets of it
+  size_t next = 0;
+  std::string bytes;
+  bool passOn = false;  // no PC code: the foreground gets the bytes, the kernel the fallback
+  uint64_t id = 0;
+};
+
+// The word function 0x00 makes of a stored word (see Bios::plainHead).
+uint16_t plainWord(uint16_t word) {
+  uint8_t lo = word & 0xFF, hi = word >> 8;
+  if (lo == 0xE0 && hi != 0) return static_cast<uint16_t>(word & 0xFF00);
+  if (hi == 0xE0) return static_cast<uint16_t>(((lo == 0x2F ? 0x35 : 0x1C) << 8) | lo);
+  return word;
+}
+
 class TerminalHost : public HostIo {
  public:
-  explicit TerminalHost(bool blink) : blink_(blink) {
+  TerminalHost(bool blink, ForegroundScreen& screen, PtyProcess& pty,
+               std::optional<std::vector<KeyEvent>> hotKey)
+      : blink_(blink), screen_(screen), pty_(pty), hotKey_(std::move(hotKey)) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     itimerspec period{};
     period.it_interval.tv_nsec = kTickNanoseconds;
     period.it_value.tv_nsec = kTickNanoseconds;
     if (timerFd_ >= 0) timerfd_settime(timerFd_, 0, &period, nullptr);
+    kernelHotKey_ = parseKeyScript("{HotKey}").events;
   }
   ~TerminalHost() override {
     terminal_.close();
@@ -59,7 +87,6 @@ class TerminalHost : public HostIo {
     std::fflush(stdout);
   }
 
-  void setForeground(PtyProcess* pty) { pty_ = pty; }
   void setApiServer(ApiServer* api) { api_ = api; }
   std::optional<ApiRequest> takeApiRequest() {
     if (apiRequests_.empty()) return std::nullopt;
@@ -71,14 +98,25 @@ class TerminalHost : public HostIo {
     if (api_) api_->answer(r, ax, result);
   }
   void setForegroundWaiting(bool waiting) { foregroundWaiting_ = waiting; }
-  bool takePtyReadable() {
-    bool r = ptyReadable_;
-    ptyReadable_ = false;
-    return r;
+  // The foreground runs from now on: its screen is the PC's display.
+  void foregroundStarted() {
+    started_ = true;
+    viewDirty_ = true;
   }
 
+  // The bytes a typed key came as, for the word the foreground read; nothing
+  // for a word nobody typed (one the kernel fed).
+  std::optional<std::string> typedBytes(uint16_t word) {
+    if (typedWords_.empty()) return std::nullopt;
+    auto [typed, bytes] = typedWords_.front();
+    if (word != typed && word != plainWord(typed)) return std::nullopt;
+    typedWords_.pop_front();
+    return bytes;
+  }
+  void noKeyWaiting() { typedWords_.clear(); }
+
   // The terminal is taken at the first idle moment or safe point: what the
-  // kernel printed before (the banner) stays on the normal screen.
+  // kernel printed before (the banner) stays on the screen.
   void takeTerminal(Machine& m) {
     if (terminal_.isOpen()) return;
     std::string error;
@@ -90,32 +128,38 @@ class TerminalHost : public HostIo {
 
   void idle(Machine& m, WaitKind kind) override {
     takeTerminal(m);
-    render(m);
+    const bool fg = inForeground(m);
+    if (fg) {
+      showForeground();
+    } else {
+      ++kernelRuns_;
+      renderKernel(m);
+    }
     for (;;) {
+      if (fg && viewDirty_ && (ticksDue_ > 0 || !events_.empty())) refreshView(m);
       if (ticksDue_ > 0) {
         --ticksDue_;
         tick(m);
         return;
       }
-      if (!events_.empty() && kind == WaitKind::Key) {
-        deliverOne(m);
-        return;
-      }
-      if (foregroundWaiting_ && (ptyReadable_ || !apiRequests_.empty())) return;
-      waitForInput(m, true);
+      if (!events_.empty() && kind == WaitKind::Key && deliverOne(m, fg)) return;
+      if (fg && foregroundWaiting_ && (foregroundGone() || !apiRequests_.empty())) return;
+      waitForInput(m, kind == WaitKind::Tick || events_.empty());
     }
   }
 
   // A computing kernel: real ticks and keys reach it between statements.
   void safePoint(Machine& m) override {
     takeTerminal(m);
+    const bool fg = inForeground(m);
+    if (!fg) ++kernelRuns_;
     waitForInput(m, false);
     while (ticksDue_ > 0) {
       --ticksDue_;
       tick(m);
     }
-    if (!events_.empty()) deliverOne(m);
-    render(m);
+    if (!events_.empty()) deliverOne(m, fg);
+    if (!fg) renderKernel(m);
   }
 
   void standardOutput(std::string_view bytes) override {
@@ -147,16 +191,76 @@ class TerminalHost : public HostIo {
   }
 
   void bell() override {
-    if (terminal_.isOpen()) (void)!write(1, "\a", 1);
+    if (terminal_.isOpen()) terminal_.write("\a");
+  }
+
+  // After a pop-down: the foreground's screen again, as it is now.
+  void showForeground() {
+    if (!terminal_.kernelScreen()) return;
+    terminal_.endKernelScreen();
+    if (ownScreen_ && !replayOverflow_) {
+      // The user's terminal is back on the screen the kernel left; what the
+      // foreground wrote meanwhile follows.
+      terminal_.write(replay_);
+      terminal_.write(screen_.cursorLook());
+    } else {
+      bool shows = !ownScreen_;  // whether the user's terminal is on its alternate screen
+      std::string out;
+      if (screen_.altScreen() != shows) out = screen_.altScreen() ? "\x1b[?1049h" : "\x1b[?1049l";
+      terminal_.write(out + screen_.redraw());
+    }
+    replay_.clear();
+    replay_.shrink_to_fit();
+    screen_.setAnswering(false);
+    noteAlternateScreen(screen_.altScreen());
+    viewDirty_ = true;  // the kernel put back the view of the pop-up's time
   }
 
  private:
-  void render(Machine& m) {
-    if (!terminal_.isOpen()) return;
-    if (resized.exchange(false)) terminal_.invalidate();
+  bool inForeground(Machine& m) const { return m.currentContext() == m.foregroundContext(); }
+  bool foregroundGone() { return pty_.ended() && pty_.exited(); }
+
+  // The code page 437 view of the foreground's screen into display memory.
+  void refreshView(Machine& m) {
+    viewDirty_ = false;
+    if (!started_) return;
+    Memory& mem = m.memory();
+    uint32_t at = m.visibleCells();
+    for (int row = 0; row < UserTerminal::kRows; ++row)
+      for (int col = 0; col < UserTerminal::kColumns; ++col) {
+        int i = row * UserTerminal::kColumns + col;
+        view_[i] = screen_.cell(row, col);
+        mem.write16(at + 2 * i, view_[i]);
+      }
+    int row = std::min(screen_.cursorRow(), UserTerminal::kRows - 1);
+    int col = std::min(screen_.cursorColumn(), UserTerminal::kColumns - 1);
+    uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
+    mem.write16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page),
+                static_cast<uint16_t>(row << 8 | col));
+  }
+
+  // The kernel runs: once its display differs from the foreground's view it
+  // shows its screen, and from then on what changes on it.
+  void renderKernel(Machine& m) {
+    if (!started_ || !terminal_.isOpen()) return;
     const Memory& mem = m.memory();
     uint8_t cells[UserTerminal::kCells * 2];
     mem.copyOut(m.visibleCells(), cells, sizeof cells);
+    if (!terminal_.kernelScreen()) {
+      bool same = true;
+      for (int i = 0; same && i < UserTerminal::kCells; ++i)
+        same = view_[i] == static_cast<uint16_t>(cells[2 * i] | cells[2 * i + 1] << 8);
+      if (same) return;
+      // On the normal screen the kernel takes the alternate one, so that the
+      // foreground's screen and scrollback stay as they are; on the
+      // alternate screen it draws over the foreground's.
+      ownScreen_ = !screen_.altScreen();
+      terminal_.beginKernelScreen(ownScreen_);
+      if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
+      replay_.clear();
+      replayOverflow_ = false;
+      screen_.setAnswering(!ownScreen_);  // the user's terminal sees none of its output now
+    }
     uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
     uint16_t pos = mem.read16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page));
     uint16_t shape = mem.read16(bda::kSegment, bda::kCursorShape);
@@ -175,38 +279,117 @@ class TerminalHost : public HostIo {
     speaker_.setFrequency(m.ports().speakerFrequency());
   }
 
-  void deliverOne(Machine& m) {
-    KeyEvent e = events_.front();
-    events_.pop_front();
+  // The next event of the first waiting key; false when there was none to give.
+  bool deliverOne(Machine& m, bool fg) {
+    PendingKey& p = events_.front();
+    if (p.passOn && fg) {
+      pty_.write(p.bytes);
+      events_.pop_front();
+      return true;
+    }
+    if (p.next >= p.events.size()) {  // passed on, but the kernel has it now: nothing of it
+      events_.pop_front();
+      return false;
+    }
+    const KeyEvent e = p.events[p.next++];
+    const bool note = fg && !p.passOn && p.id != notedId_;
+    const uint64_t id = p.id;
+    const std::string bytes = note ? p.bytes : std::string();
+    if (p.next >= p.events.size()) events_.pop_front();
     if (e.kind == KeyEvent::Kind::Tick) {
       m.timerTick();
-      return;
+      return true;
     }
+    Memory& mem = m.memory();
+    const uint16_t tail = mem.read16(bda::kSegment, bda::kKeyBufferTail);
+    const uint64_t runs = kernelRuns_;
     if (e.extended) m.keyboardCode(0xE0);
     m.keyboardCode(e.code, e.word);
+    // The word the key stored, when the kernel let it through to the foreground.
+    if (note && runs == kernelRuns_ && mem.read16(bda::kSegment, bda::kKeyBufferTail) != tail) {
+      notedId_ = id;
+      uint16_t word = mem.read16(bda::kSegment, tail);
+      if ((word & 0xFF) == 0xF0 && (word >> 8) != 0) {
+        pty_.write(bytes);  // a key the foreground's reading drops (keypad 5): passed on now
+      } else {
+        typedWords_.emplace_back(word, bytes);
+      }
+    }
+    return true;
   }
 
-  void addKeys(const std::string& keys) {
-    if (keys.empty()) return;
-    KeyScript script = parseKeyScript(keys);
-    for (const KeyEvent& e : script.events) events_.push_back(e);
+  void addKeys(const std::vector<TypedKey>& keys) {
+    for (const TypedKey& k : keys) {
+      PendingKey p;
+      p.bytes = k.bytes;
+      p.id = ++lastId_;
+      KeyScript script;
+      if (!k.keys.empty()) script = parseKeyScript(k.keys);
+      if (!k.keys.empty() && script.ok()) {
+        p.events = std::move(script.events);
+        if (hotKey_ && p.events == *hotKey_) p.events = kernelHotKey_;  // the chosen hot key
+      } else {
+        p.passOn = true;
+        if (!k.fallback.empty()) {
+          KeyScript fallback = parseKeyScript(k.fallback);
+          if (fallback.ok()) p.events = std::move(fallback.events);
+        }
+      }
+      events_.push_back(std::move(p));
+    }
+  }
+
+  void readForeground() {
+    std::string out = pty_.read();
+    if (out.empty()) return;
+    screen_.write(out);
+    if (screen_.takeChanged()) viewDirty_ = true;
+    if (!terminal_.kernelScreen()) {
+      terminal_.write(out);
+      noteAlternateScreen(screen_.altScreen());
+    } else if (ownScreen_ && !replayOverflow_) {
+      replay_ += out;
+      if (replay_.size() > kMaxReplay) {
+        replayOverflow_ = true;  // drawn from the emulator at the pop-down
+        replay_.clear();
+        screen_.setAnswering(true);
+      }
+    }
+  }
+
+  void followResize() {
+    if (!resized.exchange(false)) return;
+    int rows, columns;
+    terminal_.size(rows, columns);
+    pty_.resize(rows, columns);
+    screen_.resize(rows, columns);
+    viewDirty_ = true;
+    if (terminal_.kernelScreen()) {
+      if (ownScreen_) terminal_.write(screen_.redraw());
+      terminal_.invalidate();
+    }
   }
 
   // Reads what is there (blocking until something is when `block`).
   void waitForInput(Machine& m, bool block) {
+    followResize();
     pollfd fds[4 + 9];
     int n = 0;
     fds[n++] = {0, POLLIN, 0};
-    if (timerFd_ >= 0) fds[n++] = {timerFd_, POLLIN, 0};
-    int ptyIndex = -1;
-    if (foregroundWaiting_ && pty_ && !ptyReadable_) {
+    int timerIndex = -1, ptyIndex = -1;
+    if (timerFd_ >= 0) {
+      timerIndex = n;
+      fds[n++] = {timerFd_, POLLIN, 0};
+    }
+    if (started_ && !pty_.ended()) {
       ptyIndex = n;
-      fds[n++] = {pty_->fd(), POLLIN, 0};
+      fds[n++] = {pty_.fd(), POLLIN, 0};
     }
     int apiFirst = n;
     if (api_)
-      for (int fd : api_->fds()) fds[n++] = {fd, POLLIN, 0};
-    int timeout = !block ? 0 : decoder_.pending() ? kEscTimeoutMs : -1;
+      for (int fd : api_->fds())
+        if (n < static_cast<int>(std::size(fds))) fds[n++] = {fd, POLLIN, 0};
+    int timeout = !block ? 0 : decoder_.pending() ? kCutTimeoutMs : -1;
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0) return;  // a signal (a resize): the caller loops
     if (ready == 0) {
@@ -222,67 +405,81 @@ class TerminalHost : public HostIo {
       }
       if (got > 0) addKeys(decoder_.feed(std::string_view(buf, static_cast<size_t>(got))));
     }
-    if (timerFd_ >= 0 && (fds[1].revents & POLLIN)) {
+    if (timerIndex >= 0 && (fds[timerIndex].revents & POLLIN)) {
       uint64_t expirations = 0;
       if (read(timerFd_, &expirations, sizeof expirations) == sizeof expirations)
         ticksDue_ += expirations < kMaxTicksAtOnce ? expirations : kMaxTicksAtOnce;
     }
-    if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR)))
-      ptyReadable_ = true;
+    if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readForeground();
     bool apiReady = false;
     for (int i = apiFirst; i < n; ++i) apiReady |= fds[i].revents != 0;
     if (apiReady)
-      while (auto r = api_->service()) apiRequests_.push_back(*r);
+      while (auto r = api_->service()) {
+        // While the kernel is up no call can be served: answered at once.
+        if (inForeground(m)) {
+          apiRequests_.push_back(*r);
+        } else {
+          api_->answer(*r, 0, "");
+        }
+      }
   }
 
   UserTerminal terminal_;
   SpeakerAudio speaker_;
   TerminalKeyDecoder decoder_;
-  std::deque<KeyEvent> events_;
+  std::deque<PendingKey> events_;
+  std::deque<std::pair<uint16_t, std::string>> typedWords_;
+  uint64_t lastId_ = 0, notedId_ = 0, kernelRuns_ = 0;
   uint64_t ticksDue_ = 0;
   int timerFd_ = -1;
   bool blink_;
-  PtyProcess* pty_ = nullptr;
+  ForegroundScreen& screen_;
+  PtyProcess& pty_;
+  std::optional<std::vector<KeyEvent>> hotKey_;
+  std::vector<KeyEvent> kernelHotKey_;
   ApiServer* api_ = nullptr;
   std::FILE* printer_ = nullptr;
   SerialDevice* com1_ = nullptr;
   std::deque<ApiRequest> apiRequests_;
   bool foregroundWaiting_ = false;
-  bool ptyReadable_ = false;
+  bool started_ = false;
+  std::array<uint16_t, UserTerminal::kCells> view_{};
+  bool viewDirty_ = true;
+  bool ownScreen_ = false;
+  std::string replay_;
+  bool replayOverflow_ = false;
   std::string later_;
 };
 
-// The foreground program of the machine: it keeps the shell's screen in
-// display memory and types the keys it reads through the keyboard services
-// (so the kernel's hook sees every one) into the shell.
+// The foreground program of the machine: it types the keys it reads through
+// the keyboard services (so the kernel's hooks see every one) into the shell,
+// as the bytes they were typed as, and makes the calls of other programs.
 class ShellForeground {
  public:
-  ShellForeground(Machine& m, TerminalHost& host, PtyProcess& pty)
-      : m_(m), host_(host), pty_(pty), screen_([this](std::string_view s) { pty_.write(s); }) {}
+  ShellForeground(Machine& m, TerminalHost& host, PtyProcess& pty, ForegroundScreen& screen,
+                  uint16_t& apiBlock)
+      : m_(m), host_(host), pty_(pty), screen_(screen), apiBlock_(apiBlock) {}
 
   [[noreturn]] void run() {
+    host_.foregroundStarted();
     for (;;) {
+      host_.showForeground();
+      if (pty_.ended() && pty_.exited()) m_.halt(0);
       bool busy = false;
-      host_.takePtyReadable();
-      std::string out = pty_.read();
-      if (!out.empty()) {
-        screen_.write(out);
-        busy = true;
-      } else if (pty_.exited()) {
-        m_.halt(0);
-      }
-      if (screen_.takeChanged()) {
-        showScreen();
-        busy = true;
-      }
       Registers r;
       r.setAh(0x01);
       m_.interrupt(0x16, r);
       if (!r.zero()) {
         r.setAh(0x00);
         m_.interrupt(0x16, r);
-        screen_.key(r.ax);
+        if (auto bytes = host_.typedBytes(r.ax)) {
+          pty_.write(*bytes);
+        } else {
+          screen_.key(r.ax);
+        }
         busy = true;
+      } else {
+        host_.noKeyWaiting();
       }
       if (auto call = host_.takeApiRequest()) {
         apiCall(*call);
@@ -321,48 +518,25 @@ class ShellForeground {
     }
     m_.memory().copyIn(Memory::linear(apiBlock_, 0), call.text.data(), call.text.size());
     Registers r;
-    r.ax = 0xEF10;
-    r.dx = call.queued ? 0x5157 : 0x5156;
+    r.ax = kApiFunction;
+    r.dx = call.queued ? kApiQueue : kApiCall;
     r.cx = static_cast<uint16_t>(call.text.size());
     r.es = apiBlock_;
     r.bx = 0;
     m_.interrupt(0x10, r);
     std::string result;
-    if (r.ax == 0x4F4B) {
+    if (r.ax == kApiServed) {
       result.resize(std::min<size_t>(r.cx, kApiMaxText));
       m_.memory().copyOut(Memory::linear(r.es, r.bx), result.data(), result.size());
     }
     host_.answerApi(call, r.ax, result);
   }
 
-  void showScreen() {
-    Memory& mem = m_.memory();
-    uint32_t at = m_.visibleCells();
-    for (int row = 0; row < ForegroundScreen::kRows; ++row)
-      for (int col = 0; col < ForegroundScreen::kColumns; ++col)
-        mem.write16(at + 2 * (row * ForegroundScreen::kColumns + col), screen_.cell(row, col));
-    Registers r;
-    r.setAh(0x02);
-    r.setBh(0);
-    r.setDh(static_cast<uint8_t>(screen_.cursorRow()));
-    r.setDl(static_cast<uint8_t>(screen_.cursorColumn()));
-    m_.interrupt(0x10, r);
-    bool visible = screen_.cursorVisible();
-    if (visible != cursorShown_) {
-      Registers s;
-      s.setAh(0x01);
-      s.cx = visible ? 0x0607 : 0x2000;
-      m_.interrupt(0x10, s);
-      cursorShown_ = visible;
-    }
-  }
-
   Machine& m_;
   TerminalHost& host_;
   PtyProcess& pty_;
-  ForegroundScreen screen_;
-  bool cursorShown_ = true;
-  uint16_t apiBlock_ = 0;
+  ForegroundScreen& screen_;
+  uint16_t& apiBlock_;
 };
 
 // Says at every tick of the real clock that events may wait, so a computing
@@ -406,7 +580,8 @@ DateTime localNow() {
 void markInstalled(Machine& m) {
   for (uint8_t vector : {0xC9, 0xF7}) {
     FarPtr at = m.addHandler([](Machine&, Registers&) {});
-    m.memory().copyIn(Memory::linear(at.segment, static_cast<uint16_t>(at.offset - 4)), "qvtk", 4);
+    m.memory().copyIn(Memory::linear(at.segment, static_cast<uint16_t>(at.offset - 4)),
+                      kInstallSignature, sizeof kInstallSignature);
     m.setVector(vector, at);
   }
 }
@@ -424,9 +599,19 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     error = "standard input and output must be a terminal (use --headless otherwise)";
     return 2;
   }
+  std::optional<std::vector<KeyEvent>> hotKey;
+  if (!cl.hotKey.empty()) {
+    KeyScript key = parseKeyScript("{" + cl.hotKey + "}");
+    if (!key.ok() || key.events.empty()) {
+      error = "unknown hot key '" + cl.hotKey + "' (a key name such as F12, Alt+Q or Ctrl+])";
+      return 2;
+    }
+    hotKey = key.events;
+  }
   struct sigaction sa {};
   sa.sa_handler = [](int) { resized = true; };
   sigaction(SIGWINCH, &sa, nullptr);
+  installTerminalSignals();
 
   const char* shellEnv = std::getenv("SHELL");
   std::string shell = shellEnv && *shellEnv ? shellEnv : "/bin/sh";
@@ -442,10 +627,13 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       return 2;
     }
   }
+  int rows = UserTerminal::kRows, columns = UserTerminal::kColumns;
+  UserTerminal().size(rows, columns);
   PtyProcess pty;
+  ForegroundScreen screen(rows, columns, [&pty](std::string_view s) { pty.write(s); });
   int status = 0;
   {
-    TerminalHost host(cl.blink);
+    TerminalHost host(cl.blink, screen, pty, hotKey);
     host.setPrinter(printer);
     std::optional<SerialDevice> com1;
     if (!cl.com1.empty()) host.setSerial(&com1.emplace(cl.com1));
@@ -460,9 +648,10 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     // own) answers on the socket: its signature is then found where the
     // installation test looks, so this kernel refuses as on a PC.
     auto probe = apiRequest("PROBE", "");
-    bool resident = probe && probe->ax == "qvtk";
+    bool resident =
+        probe && probe->ax == std::string(kInstallSignature, sizeof kInstallSignature);
     if (resident) markInstalled(m);
-    ApiServer api;
+    std::optional<ApiServer> api;
     std::string tail = cl.tail();
     std::string startError;
     Ticker ticker(m);
@@ -471,11 +660,23 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
         ExecResult r = m.exec(kernel, tail, false);
         if (!r.resident) m.halt(r.exitCode);  // refused, or ended at once
         std::string why;
-        if (!resident && api.listen(why)) host.setApiServer(&api);
+        if (!resident && api.emplace().listen(why)) host.setApiServer(&*api);
+        if (hotKey) host.standardOutput("\tHot key: " + cl.hotKey + "\r\n");
       }
-      if (!pty.start(shell, cl.exec, {}, startError)) m.halt(2);
-      host.setForeground(&pty);
-      ShellForeground(m, host, pty).run();
+      if (!pty.start(shell, cl.exec, {}, rows, columns, startError)) m.halt(2);
+      rememberForeground(pty.pid());
+      uint16_t apiBlock = 0;
+      for (;;) {
+        try {
+          ShellForeground(m, host, pty, screen, apiBlock).run();
+        } catch (const ContextUnwind& u) {
+          if (!u.restart) throw;
+          // The kernel unloaded itself: the shell goes on without it, and
+          // nobody answers calls any more.
+          host.setApiServer(nullptr);
+          api.reset();
+        }
+      }
     });
     if (!startError.empty()) error = startError;
   }

@@ -1,8 +1,8 @@
 #include "host/terminal/terminal_keys.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <vector>
 
 #include "host/cp437.h"
 #include "kernel/platform/pc_keyboard.h"
@@ -15,6 +15,7 @@ using namespace pckey;
 
 constexpr char kEscByte = 0x1B;
 constexpr size_t kMaxSequence = 32;  // longer "sequences" are not sequences
+constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
 
 // Modifier bits of the xterm parameter m: m - 1 = Shift 1 | Alt 2 | Ctrl 4.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
@@ -22,36 +23,36 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 // A key of the cursor block, the function row or the keypad centre.
 struct NamedKey {
   const char* name;  // the key script's name
-  uint8_t scan;      // its make code
+  bool cursorBlock;  // arrows, Home, End, PgUp, PgDn, Ins, Del
 };
 
-constexpr NamedKey keyUp{"Up", pckey::kUp}, keyDown{"Down", pckey::kDown},
-    keyRight{"Right", pckey::kRight}, keyLeft{"Left", pckey::kLeft}, keyHome{"Home", pckey::kHome},
-    keyEnd{"End", pckey::kEnd}, keyIns{"Ins", pckey::kIns}, keyDel{"Del", pckey::kDel},
-    keyPgUp{"PgUp", pckey::kPgUp}, keyPgDn{"PgDn", pckey::kPgDn}, keyHot{"HotKey", pckey::kPad5};
+constexpr NamedKey keyUp{"Up", true}, keyDown{"Down", true}, keyRight{"Right", true},
+    keyLeft{"Left", true}, keyHome{"Home", true}, keyEnd{"End", true}, keyIns{"Ins", true},
+    keyDel{"Del", true}, keyPgUp{"PgUp", true}, keyPgDn{"PgDn", true}, keyHot{"HotKey", false};
 
 NamedKey functionKey(int n) {
   static const char* names[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                 "F7", "F8", "F9", "F10", "F11", "F12"};
-  uint8_t scan = n <= 10 ? static_cast<uint8_t>(kF1 + n - 1) : (n == 11 ? kF11 : kF12);
-  return {names[n - 1], scan};
+  return {names[n - 1], false};
 }
 
-// A named key with the modifiers of an xterm parameter. One modifier is
-// typed, as the BIOS gives the word of one: Alt before Ctrl before Shift.
+// A named key with the modifiers of an xterm parameter, when a PC keyboard
+// has a code of its own for that combination: one of Shift, Ctrl or Alt with
+// a function key, Ctrl with a cursor key, Shift with keypad 5. Empty otherwise.
 std::string keyToken(const NamedKey& key, int mods) {
-  if (key.scan == pckey::kPad5) return mods & kShift ? "{Shift+HotKey}" : "{HotKey}";
-  if (mods == kCtrl) {
-    if (key.scan == pckey::kLeft) return "{CtrlLeft}";
-    if (key.scan == pckey::kRight) return "{CtrlRight}";
-    if (key.scan == pckey::kHome) return "{CtrlHome}";
-    if (key.scan == pckey::kEnd) return "{CtrlEnd}";
+  const std::string name = key.name;
+  if (mods == 0) return "{" + name + "}";
+  if (name == "HotKey") return mods == kShift ? "{Shift+HotKey}" : "";
+  if (key.cursorBlock) {
+    if (mods != kCtrl) return "";
+    if (name == "Left" || name == "Right" || name == "Home" || name == "End")
+      return "{Ctrl" + name + "}";
+    return "{Ctrl+" + name + "}";
   }
-  const char* prefix = (mods & kAlt)     ? "Alt+"
-                       : (mods & kCtrl)  ? "Ctrl+"
-                       : (mods & kShift) ? "Shift+"
-                                         : "";
-  return std::string("{") + prefix + key.name + "}";
+  if (mods == kShift) return "{Shift+" + name + "}";
+  if (mods == kCtrl) return "{Ctrl+" + name + "}";
+  if (mods == kAlt) return "{Alt+" + name + "}";
+  return "";
 }
 
 std::string charCode(uint8_t byte) {
@@ -60,7 +61,7 @@ std::string charCode(uint8_t byte) {
   return buf;
 }
 
-// A typed character.
+// A typed character of the ASCII range.
 std::string charToken(unsigned char c) {
   switch (c) {
     case '\r': return "{Enter}";
@@ -68,22 +69,13 @@ std::string charToken(unsigned char c) {
     case 0x7F:
     case 0x08: return "{Bksp}";
     case '{': return "{{";
-    case 0: return "{Char:00}";
     default: break;
   }
-  if (c >= 0x80) return charCode(c);
   if (c < 0x20) {
     if (c >= 1 && c <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + c - 1) + "}";
     return charCode(c);
   }
   return std::string(1, static_cast<char>(c));
-}
-
-// Bytes typed one by one: how an unknown sequence reaches the program.
-std::string typed(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) out += c == kEscByte ? "{Esc}" : charToken(c);
-  return out;
 }
 
 std::vector<int> parameters(std::string_view p) {
@@ -105,10 +97,12 @@ std::vector<int> parameters(std::string_view p) {
   return out;
 }
 
-// The key of CSI <params> <final>; empty when it is none we know.
+// The key of CSI <params> <final>; empty when it has no PC code.
 std::string csiKey(std::string_view params, char final) {
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return "";  // private: <, =, >, ?
   auto p = parameters(params);
   int mods = p.size() >= 2 && p[1] >= 1 ? (p[1] - 1) & 7 : 0;
+  if (p.size() > 2) return "";
   switch (final) {
     case 'A': return keyToken(keyUp, mods);
     case 'B': return keyToken(keyDown, mods);
@@ -122,19 +116,21 @@ std::string csiKey(std::string_view params, char final) {
     case 'Q':
     case 'R':
     case 'S': return keyToken(functionKey(final - 'P' + 1), mods);
-    case 'Z': return "{Shift+Tab}";
+    case 'Z': return params.empty() ? "{Shift+Tab}" : "";
     case 'u': {
       // kitty keyboard protocol: the key's code point and modifiers.
       int cp = p[0];
-      if (cp >= 57399 && cp <= 57408) return std::string(1, static_cast<char>('0' + cp - 57399));
+      if (cp >= 57399 && cp <= 57408 && mods == 0)
+        return std::string(1, static_cast<char>('0' + cp - 57399));
       if (cp == 57427) return keyToken(keyHot, mods);
-      if (cp == 57414) return "{Enter}";
+      if (cp == 57414 && mods == 0) return "{Enter}";
       if (cp < 0x80) {
         unsigned char c = static_cast<unsigned char>(cp);
-        if ((mods & kAlt) && std::isalpha(c))
+        if (mods == kAlt && std::isalnum(c))
           return std::string("{Alt+") + static_cast<char>(std::toupper(c)) + "}";
-        if ((mods & kCtrl) && std::isalpha(c))
+        if (mods == kCtrl && std::isalpha(c))
           return std::string("{Ctrl+") + static_cast<char>(std::toupper(c)) + "}";
+        if (mods != 0) return "";
         if (c == 27) return "{Esc}";
         return charToken(c);
       }
@@ -196,100 +192,119 @@ std::string ss3Key(char c) {
   }
 }
 
-// Alt with a key: ESC then the key's character.
-std::string altKey(unsigned char c) {
-  if (std::isalpha(c)) return std::string("{Alt+") + static_cast<char>(std::toupper(c)) + "}";
-  if (c > 0x20 && c < 0x7F && c != '{' && c != '}')
-    return std::string("{Alt+") + static_cast<char>(c) + "}";
-  return "";
+// The length of the UTF-8 character starting with `lead` (1 for a stray byte).
+size_t utf8Length(unsigned char lead) {
+  return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// How many bytes at the end of `s` could begin `marker`.
+size_t markerPrefixAtEnd(std::string_view s, std::string_view marker) {
+  for (size_t n = std::min(s.size(), marker.size() - 1); n > 0; --n)
+    if (s.substr(s.size() - n) == marker.substr(0, n)) return n;
+  return 0;
 }
 
 }  // namespace
 
-std::string TerminalKeyDecoder::feed(std::string_view bytes) {
+std::vector<TypedKey> TerminalKeyDecoder::feed(std::string_view bytes) {
   held_.append(bytes);
-  std::string out;
-  size_t i = 0;
+  std::vector<TypedKey> out;
   const std::string& b = held_;
+  size_t i = 0;
+  auto key = [&](std::string keys, size_t length, std::string fallback = {}) {
+    out.push_back({std::move(keys), b.substr(i, length), std::move(fallback)});
+    i += length;
+  };
   while (i < b.size()) {
+    if (inPaste_) {
+      // A bracketed paste is passed on whole: its text is no keys for the kernel.
+      size_t end = b.find(kPasteEnd, i);
+      if (end != std::string::npos) {
+        key("", end + kPasteEnd.size() - i);
+        inPaste_ = false;
+        continue;
+      }
+      size_t keep = markerPrefixAtEnd(std::string_view(b).substr(i), kPasteEnd);
+      if (b.size() - keep > i) key("", b.size() - keep - i);
+      break;
+    }
     unsigned char c = static_cast<unsigned char>(b[i]);
     if (c != kEscByte) {
-      if (c >= 0x80) {
-        // A UTF-8 character: wait for the rest of it, then type its code page
-        // 437 byte ('?' for a character the PC has not; a stray byte as itself).
-        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        bool cut = i + n > b.size();
-        for (size_t k = i + 1; cut && k < b.size(); ++k)
-          cut = (static_cast<unsigned char>(b[k]) & 0xC0) == 0x80;
-        if (cut) break;
-        size_t pos = i;
-        char32_t cp = cp437::decodeUtf8(b, pos);
-        auto byte = pos == i + 1 ? std::optional<uint8_t>(c) : cp437::fromUnicode(cp);
-        out += !byte ? std::string("?") : *byte < 0x80 ? charToken(*byte) : charCode(*byte);
-        i = pos;
-      } else {
-        out += charToken(c);
-        ++i;
+      if (c < 0x80) {
+        key(charToken(c), 1);
+        continue;
       }
+      // A UTF-8 character: wait for the rest of it. One of code page 437's
+      // upper half is its byte; any other (a picture of a control character
+      // included) has no PC key.
+      size_t n = utf8Length(c);
+      bool cut = i + n > b.size();
+      for (size_t k = i + 1; cut && k < b.size(); ++k)
+        cut = (static_cast<unsigned char>(b[k]) & 0xC0) == 0x80;
+      if (cut) break;
+      size_t pos = i;
+      char32_t cp = cp437::decodeUtf8(b, pos);
+      auto byte = pos == i + 1 ? std::nullopt : cp437::fromUnicode(cp);
+      key(byte && *byte >= 0x80 ? charCode(*byte) : "", pos - i);
       continue;
     }
-    if (i + 1 >= b.size()) break;  // a lone ESC: a key, or the start of a sequence
+    if (i + 1 >= b.size()) {
+      key("{Esc}", 1);
+      break;
+    }
     char second = b[i + 1];
     if (second == '[') {
       // Linux console function keys: CSI [ A .. E.
       if (i + 2 < b.size() && b[i + 2] == '[') {
         if (i + 3 >= b.size()) break;
         char f = b[i + 3];
-        if (f >= 'A' && f <= 'E') {
-          out += keyToken(functionKey(f - 'A' + 1), 0);
-        } else {
-          out += typed(b.substr(i, 4));
-        }
-        i += 4;
+        key(f >= 'A' && f <= 'E' ? keyToken(functionKey(f - 'A' + 1), 0) : "", 4);
         continue;
       }
       size_t j = i + 2;
-      while (j < b.size() && j - i < kMaxSequence && !(b[j] >= 0x40 && b[j] <= 0x7E)) ++j;
+      while (j < b.size() && j - i < kMaxSequence && b[j] >= 0x20 && b[j] < 0x40) ++j;
       if (j >= b.size()) break;  // cut by the read
-      if (j - i >= kMaxSequence) {
-        out += typed(b.substr(i, 2));
-        i += 2;
+      if (j - i >= kMaxSequence || b[j] > 0x7E || b[j] < 0x40) {
+        key("", 2, "{Esc}[");  // no sequence: ESC [ as typed
         continue;
       }
-      std::string key = csiKey(std::string_view(b).substr(i + 2, j - i - 2), b[j]);
-      out += key.empty() ? typed(b.substr(i, j - i + 1)) : key;
-      i = j + 1;
+      std::string_view params = std::string_view(b).substr(i + 2, j - i - 2);
+      if (b[j] == 'M' && params.empty()) {
+        // A mouse report of the first kind: three bytes follow.
+        if (j + 3 >= b.size()) break;
+        key("", j + 4 - i);
+        continue;
+      }
+      if (b[j] == '~' && params == "200") {
+        key("", j + 1 - i);
+        inPaste_ = true;
+        continue;
+      }
+      key(csiKey(params, b[j]), j + 1 - i);
     } else if (second == 'O') {
       if (i + 2 >= b.size()) break;
-      std::string key = ss3Key(b[i + 2]);
-      out += key.empty() ? typed(b.substr(i, 3)) : key;
-      i += 3;
+      key(ss3Key(b[i + 2]), 3);
     } else if (second == kEscByte) {
-      out += "{Esc}";
-      ++i;
+      key("{Esc}", 1);
     } else {
-      std::string key = altKey(static_cast<unsigned char>(second));
-      out += key.empty() ? "{Esc}" : key;
-      i += key.empty() ? 1 : 2;
+      // Alt with a letter or digit has a PC code; with anything else the two
+      // bytes go on together (the kernel takes them as Esc and the character).
+      unsigned char ch = static_cast<unsigned char>(second);
+      if (std::isalnum(ch)) {
+        key(std::string("{Alt+") + static_cast<char>(std::toupper(ch)) + "}", 2);
+      } else {
+        std::string fallback = ch >= 0x20 && ch < 0x7F ? "{Esc}" + charToken(ch) : "";
+        key("", 2, fallback);
+      }
     }
   }
   held_.erase(0, i);
   return out;
 }
 
-std::string TerminalKeyDecoder::flush() {
-  // A lone ESC is the Esc key; a sequence cut short for good is typed byte by
-  // byte, an unfinished UTF-8 character as its code page bytes.
-  std::string out;
-  for (unsigned char c : held_) {
-    if (c == kEscByte) {
-      out += "{Esc}";
-    } else if (c >= 0x80) {
-      out += charCode(c);
-    } else {
-      out += charToken(c);
-    }
-  }
+std::vector<TypedKey> TerminalKeyDecoder::flush() {
+  std::vector<TypedKey> out;
+  if (!held_.empty()) out.push_back({"", held_, ""});
   held_.clear();
   return out;
 }

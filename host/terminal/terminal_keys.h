@@ -1,27 +1,40 @@
-// What a terminal sends for keys, decoded into the key script's notation
-// ("a", "{F5}", "{Alt+K}", "{HotKey}", "{Scan:54}" ...), which parseKeyScript
-// turns into the codes of a PC keyboard. A read may hold many sequences or
-// half of one: everything is decoded, an incomplete tail is kept for the next
-// read, and no byte is ever dropped (a sequence we do not know is typed as
-// Esc followed by its characters).
+// What a terminal sends for keys, split into keys and decoded into the key
+// script's notation ("a", "{F5}", "{Alt+K}", "{HotKey}" ...), which
+// parseKeyScript turns into the codes of a PC keyboard. Each key keeps the
+// bytes it came as, so a key the kernel does not take reaches the foreground
+// exactly as typed. A key a PC keyboard has no code for (a character outside
+// code page 437, Shift or Alt with a cursor key, Alt with punctuation, a mouse
+// report, a bracketed paste) has no key-script text: it is only ever passed on.
+// A read may hold many keys or half of one: everything is decoded, an
+// incomplete tail is kept for the next read, and no byte is ever dropped.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
+struct TypedKey {
+  std::string keys;      // key-script text of the PC key; empty when there is none
+  std::string bytes;     // what the terminal sent
+  std::string fallback;  // for the kernel when `keys` is empty ("{Esc}:" for ESC :)
+  bool operator==(const TypedKey&) const = default;
+};
+
 class TerminalKeyDecoder {
  public:
-  // The keys of `bytes` (after what was held back), as key-script text.
-  std::string feed(std::string_view bytes);
-  // The held-back bytes as keys, for when nothing more has come for a while:
-  // a lone ESC is the Esc key.
-  std::string flush();
+  // The keys of `bytes` (after what was held back). A lone ESC at the end of
+  // a read is the Esc key at once: terminals send a key's sequence in one write.
+  std::vector<TypedKey> feed(std::string_view bytes);
+  // The held-back bytes, for when nothing more has come for a while: passed on
+  // as they are.
+  std::vector<TypedKey> flush();
   bool pending() const { return !held_.empty(); }
 
  private:
   std::string held_;
+  bool inPaste_ = false;  // between the markers of a bracketed paste
 };
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/terminal/terminal_signals.h"
 
 namespace qv {
 
@@ -14,6 +15,23 @@ namespace {
 
 // CGA colour order (blue is 1) to ANSI order (red is 1).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void emit(std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(1, s.data(), s.size());
+    if (n > 0) {
+      s.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+std::string cursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
 
 }  // namespace
 
@@ -26,6 +44,14 @@ std::string attributeSgr(uint8_t attribute, bool blink) {
   s += ";" + std::to_string((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]);
   if (blinking) s += ";5";
   return s + "m";
+}
+
+std::string sizeNote(int rows, int columns) {
+  const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+  std::string note = "Quorvale needs 80 x 25 to show all of its screen (this is " + size + ")";
+  if (note.size() > static_cast<size_t>(columns)) note = "80 x 25 shows all (this: " + size + ")";
+  if (note.size() > static_cast<size_t>(columns)) note.resize(static_cast<size_t>(columns));
+  return note;
 }
 
 bool UserTerminal::open(std::string& error) {
@@ -41,20 +67,23 @@ bool UserTerminal::open(std::string& error) {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
+  rememberTerminal(saved_);
   if (tcsetattr(0, TCSANOW, &raw) != 0) {
+    forgetTerminal();
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
   }
   open_ = true;
-  valid_ = false;
-  // Alternate screen, cursor keys in normal mode, no line wrap.
-  emit("\x1b[?1049h\x1b[?1l\x1b[?7l\x1b[2J");
   return true;
 }
 
 void UserTerminal::close() {
   if (!open_) return;
-  emit("\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[0 q\x1b[?1049l");
+  if (kernelScreen_) {
+    endKernelScreen();
+    emit("\x1b[0m\x1b[?25h\x1b[0 q");
+  }
+  forgetTerminal();
   tcsetattr(0, TCSANOW, &saved_);
   open_ = false;
 }
@@ -65,74 +94,94 @@ void UserTerminal::size(int& rows, int& columns) const {
     rows = w.ws_row;
     columns = w.ws_col;
   } else {
-    rows = 25;
-    columns = 80;
+    rows = kRows;
+    columns = kColumns;
   }
 }
 
-void UserTerminal::emit(const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::write(1, s.data() + done, s.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
+void UserTerminal::write(std::string_view bytes) {
+  emit(bytes);
+}
+
+void UserTerminal::beginKernelScreen(bool ownScreen) {
+  if (kernelScreen_) return;
+  kernelScreen_ = true;
+  ownScreen_ = ownScreen;
+  if (ownScreen) {
+    emit("\x1b[?1049h");
+    noteAlternateScreen(true);
   }
+  valid_ = false;
+  noteRow_ = -1;
+  shownCursor_ = {-1, -1, false, false};
+}
+
+void UserTerminal::endKernelScreen() {
+  if (!kernelScreen_) return;
+  kernelScreen_ = false;
+  emit(ownScreen_ ? "\x1b[0m\x1b[?1049l" : "\x1b[0m");
 }
 
 void UserTerminal::draw(const uint8_t* cells, const CursorLook& cursor, bool blink) {
   int rows, columns;
   size(rows, columns);
-  if (rows < 25 || columns < 80) {
-    if (!tooSmallShown_) {
-      emit(
-          "\x1b[0m\x1b[2J\x1b[H\x1b[?25lQuorvale needs a terminal of at least 80 x 25 (this one "
-          "is " +
-          std::to_string(columns) + " x " + std::to_string(rows) + "): please enlarge it.");
-      tooSmallShown_ = true;
-    }
-    valid_ = false;
-    return;
-  }
-  if (tooSmallShown_) {
-    emit("\x1b[0m\x1b[2J");
-    tooSmallShown_ = false;
-  }
-  std::string out = "\x1b[?25l";
+  const int shownRows = rows < kRows ? rows : kRows, shownColumns = columns < kColumns ? columns : kColumns;
+  const bool small = rows < kRows || columns < kColumns;
+  std::string out;
   uint8_t lastAttr = 0;
   bool attrSet = false;
   int atRow = -1, atColumn = -1;
-  for (int i = 0; i < kCells; ++i) {
-    uint16_t c = static_cast<uint16_t>(cells[2 * i] | cells[2 * i + 1] << 8);
-    if (valid_ && shown_[i] == c) continue;
-    shown_[i] = c;
-    int row = i / 80, column = i % 80;
-    if (row != atRow || column != atColumn)
-      out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-    uint8_t attr = static_cast<uint8_t>(c >> 8);
-    if (!attrSet || attr != lastAttr) {
-      out += attributeSgr(attr, blink);
-      lastAttr = attr;
-      attrSet = true;
+  for (int row = 0; row < shownRows; ++row) {
+    // The note stays until the kernel changes its row.
+    bool noteKept = row == noteRow_;
+    for (int column = 0; noteKept && column < shownColumns; ++column) {
+      int i = row * kColumns + column;
+      noteKept = shown_[i] == static_cast<uint16_t>(cells[2 * i] | cells[2 * i + 1] << 8);
     }
-    cp437::appendUtf8(out, cp437::glyph(static_cast<uint8_t>(c & 0xFF)));
-    atRow = row;
-    atColumn = column + 1;
+    if (row == noteRow_ && !noteKept) {
+      noteRow_ = -1;
+      for (int column = 0; column < kColumns; ++column) shown_[row * kColumns + column] ^= 0xFFFF;
+    }
+    for (int column = 0; column < shownColumns; ++column) {
+      int i = row * kColumns + column;
+      uint16_t c = static_cast<uint16_t>(cells[2 * i] | cells[2 * i + 1] << 8);
+      if (valid_ && shown_[i] == c) continue;
+      shown_[i] = c;
+      if (row != atRow || column != atColumn) out += cursorTo(row, column);
+      uint8_t attr = static_cast<uint8_t>(c >> 8);
+      if (!attrSet || attr != lastAttr) {
+        out += attributeSgr(attr, blink);
+        lastAttr = attr;
+        attrSet = true;
+      }
+      cp437::appendUtf8(out, cp437::glyph(static_cast<uint8_t>(c & 0xFF)));
+      atRow = row;
+      atColumn = column + 1;
+    }
+  }
+  if (small && !valid_) {
+    // Once per drawing of everything: what fits is shown, and the last row says so.
+    noteRow_ = shownRows - 1;
+    std::string note = sizeNote(rows, columns);
+    note.resize(static_cast<size_t>(shownColumns), ' ');
+    out += cursorTo(noteRow_, 0) + "\x1b[0;30;47m" + note;
+    attrSet = false;
   }
   valid_ = true;
-  if (cursor.visible) {
-    out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.column + 1) + "H";
-    out += cursor.block ? "\x1b[2 q" : "\x1b[4 q";
+  bool inside = cursor.row < shownRows && cursor.column < shownColumns;
+  CursorLook look = cursor;
+  look.visible = cursor.visible && inside;
+  if (out.empty() && look == shownCursor_) return;
+  if (look.visible) {
+    out += cursorTo(cursor.row, cursor.column);
+    if (!(look.block == shownCursor_.block && shownCursor_.visible))
+      out += cursor.block ? "\x1b[2 q" : "\x1b[4 q";
     out += "\x1b[?25h";
+  } else {
+    out += "\x1b[?25l";
   }
-  if (out.size() > 6 || cursor.row != shownCursor_.row || cursor.column != shownCursor_.column ||
-      cursor.visible != shownCursor_.visible)
-    emit(out);
-  shownCursor_ = cursor;
+  shownCursor_ = look;
+  emit("\x1b[?25l" + out);
 }
 
 }  // namespace qv

@@ -1,0 +1,86 @@
+#include "host/terminal/terminal_signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+termios saved{};
+volatile sig_atomic_t haveModes = 0;
+volatile sig_atomic_t onAlternate = 0;
+volatile pid_t foreground = -1;
+
+constexpr int kEnding[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction before[65];
+
+void put(const char* s) {
+  size_t n = std::strlen(s);
+  while (n > 0) {
+    ssize_t w = ::write(1, s, n);
+    if (w <= 0) return;
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Only async-signal-safe calls.
+void restore() {
+  if (!haveModes) return;
+  haveModes = 0;
+  put("\x1b[0m");
+  if (onAlternate) put("\x1b[?1049l");
+  // Modes the foreground may have set and can no longer reset.
+  put("\x1b[?1l\x1b>\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l\x1b[?2004l");
+  put("\x1b[0 q\x1b[?25h\r\n");
+  tcsetattr(0, TCSANOW, &saved);
+}
+
+void ending(int sig) {
+  restore();
+  if (foreground > 0) kill(foreground, SIGHUP);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void crash(int sig) {
+  restore();
+  sigaction(sig, &before[sig], nullptr);
+  // A fault repeats on return and reaches the previous handler; abort is raised again.
+  if (sig == SIGABRT) raise(sig);
+}
+
+}  // namespace
+
+void rememberTerminal(const termios& modes) {
+  saved = modes;
+  haveModes = 1;
+}
+
+void forgetTerminal() {
+  haveModes = 0;
+}
+
+void rememberForeground(pid_t pid) {
+  foreground = pid;
+}
+
+void noteAlternateScreen(bool on) {
+  onAlternate = on ? 1 : 0;
+}
+
+void installTerminalSignals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = ending;
+  for (int sig : kEnding) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = crash;
+  sa.sa_flags = SA_NODEFER;
+  for (int sig : kCrashes) sigaction(sig, &sa, &before[sig]);
+}
+
+}  // namespace qv
