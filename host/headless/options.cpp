@@ -42,6 +42,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--tones", cl.tonesFile);
   app.add_option("--com1", cl.com1);
   app.add_option("--exec", cl.exec);
+  app.add_option("--hotkey", cl.hotKey);
   res.error = app.parseLeading(args, cl.program);
   if (!res.error.empty()) return res;
   for (const std::string& v : cl.drives) {
@@ -78,6 +79,8 @@ std::string usageText(const std::string& program) {
          "  --mono             monochrome adapter (mode 7)\n"
          "  --exec COMMAND     terminal: run COMMAND as the foreground instead of $SHELL\n"
          "  --com1 DEVICE      terminal: COM1 is the host serial device DEVICE\n"
+         "  --hotkey KEY       terminal: KEY pops the kernel up too (F12, Alt+Q, Ctrl+], ...;\n"
+         "                     keypad 5 always does)\n"
          "  --blink            terminal: attribute bit 7 blinks (default: bright background)\n"
          "  --help             show this text\n"
          "\n"

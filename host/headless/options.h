@@ -24,6 +24,7 @@ struct CommandLine {
   // pseudo-terminal instead of the user's interactive shell.
   std::string exec;
   std::string com1;                  // terminal: the host device behind COM1
+  std::string hotKey;                // terminal: a key-script name of the hot key (--hotkey)
   bool blink = false;                // terminal: attribute bit 7 blinks instead of brightening
   std::vector<std::string> program;  // PROGRAM [ARGS...]
 
