@@ -13,6 +13,8 @@ namespace qv {
 
 namespace {
 
+constexpr size_t kBatch = size_t{1} << 20;  // output emulated at the latest after this much
+
 // The 16 PC colours in CGA order, as RGB.
 struct Rgb {
   int r, g, b;
@@ -37,7 +39,8 @@ uint8_t pcColour(const VTermScreen* screen, VTermColor c, uint8_t fallback) {
 // The SGR parameters of a colour (`base` 30 for the foreground, 40 for the
 // background); none for the default colour.
 void appendColour(std::string& sgr, const VTermColor& c, int base) {
-  if ((base == 30 && VTERM_COLOR_IS_DEFAULT_FG(&c)) || (base == 40 && VTERM_COLOR_IS_DEFAULT_BG(&c)))
+  if ((base == 30 && VTERM_COLOR_IS_DEFAULT_FG(&c)) ||
+      (base == 40 && VTERM_COLOR_IS_DEFAULT_BG(&c)))
     return;
   if (VTERM_COLOR_IS_INDEXED(&c)) {
     int i = c.indexed.idx;
@@ -125,29 +128,17 @@ ForegroundScreen::ForegroundScreen(int rows, int columns,
   screen_ = vterm_obtain_screen(vt_);
   state_ = vterm_obtain_state(vt_);
   static VTermScreenCallbacks callbacks = {};
-  callbacks.damage = [](VTermRect, void* user) {
-    static_cast<ForegroundScreen*>(user)->changed_ = true;
-    return 1;
-  };
-  callbacks.moverect = [](VTermRect, VTermRect, void* user) {
-    static_cast<ForegroundScreen*>(user)->changed_ = true;
-    return 1;
-  };
   callbacks.movecursor = [](VTermPos pos, VTermPos, int visible, void* user) {
     auto* self = static_cast<ForegroundScreen*>(user);
     self->cursorRow_ = pos.row;
     self->cursorColumn_ = pos.col;
     self->cursorVisible_ = visible != 0;
-    self->changed_ = true;
     return 1;
   };
   callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<ForegroundScreen*>(user);
     switch (prop) {
-      case VTERM_PROP_CURSORVISIBLE:
-        self->cursorVisible_ = value->boolean != 0;
-        self->changed_ = true;
-        break;
+      case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
       case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean != 0; break;
       case VTERM_PROP_CURSORSHAPE:
         self->cursorShape_ = value->number;
@@ -172,28 +163,87 @@ ForegroundScreen::~ForegroundScreen() {
 }
 
 void ForegroundScreen::write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= kBatch) flush();
+}
+
+void ForegroundScreen::flush() {
+  if (pending_.empty()) return;
+  std::string_view bytes = pending_;
+  noteScrollRegion(bytes);
+  size_t from = 0, to = 0;
+  if (!scrollRegion_ && plainLinesOffScreen(bytes, from, to)) {
+    vterm_input_write(vt_, bytes.data(), from);
+    bytes.remove_prefix(to);
+  }
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+  pending_.clear();
+}
+
+// Whether a byte may stand in lines that are skipped: printable text, UTF-8
+// (not a C1 control), CR, LF, tab and backspace. Nothing that changes a mode.
+static bool plainByte(std::string_view b, size_t i) {
+  auto c = static_cast<unsigned char>(b[i]);
+  if (c >= 0x20 && c != 0x7F && c != 0xC2) return true;
+  if (c == 0xC2) return i + 1 >= b.size() || static_cast<unsigned char>(b[i + 1]) >= 0xA0;
+  return c == '\r' || c == '\n' || c == '\t' || c == '\b';
+}
+
+bool ForegroundScreen::plainLinesOffScreen(std::string_view b, size_t& from, size_t& to) const {
+  // Text that scrolls more lines than the screen has (seq, cat, a build's
+  // log): lines that scroll off before the output ends change nothing that
+  // stays, so the emulator is spared them. Skipped are whole lines of plain
+  // text, from just after a CR LF to just after a CR LF that is followed by
+  // more line feeds than the screen has rows; then every line shown starts at
+  // column 0 with the same pen as without the skip.
+  if (b.size() < static_cast<size_t>(rows_) * 4) return false;
+  size_t feeds = 0, i = b.size();
+  to = std::string::npos;
+  while (i > 0) {
+    --i;
+    if (!plainByte(b, i)) break;
+    if (b[i] != '\n') continue;
+    if (to == std::string::npos && feeds > static_cast<size_t>(rows_) && i > 0 && b[i - 1] == '\r')
+      to = i + 1;
+    ++feeds;
+  }
+  if (to == std::string::npos) return false;
+  size_t runStart = plainByte(b, i) ? i : i + 1;
+  size_t crlf = b.find("\r\n", runStart);
+  if (crlf == std::string::npos || crlf + 2 >= to) return false;
+  from = crlf + 2;
+  return true;
+}
+
+void ForegroundScreen::noteScrollRegion(std::string_view b) {
+  // DECSTBM: lines scroll inside a region, which the skip above does not follow.
+  for (size_t i = b.find('\x1b'); i != std::string::npos; i = b.find('\x1b', i + 1)) {
+    if (i + 1 < b.size() && b[i + 1] == 'c') scrollRegion_ = false;  // a full reset
+    if (i + 1 >= b.size() || b[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
+    if (j < b.size() && b[j] == 'r') {
+      std::string_view p = b.substr(i + 2, j - i - 2);
+      scrollRegion_ = !(p.empty() || p == ";" || p == "1;" + std::to_string(rows_));
+    }
+  }
 }
 
 void ForegroundScreen::resize(int rows, int columns) {
+  flush();
   if (rows == rows_ && columns == columns_) return;
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
   vterm_screen_flush_damage(screen_);
-  changed_ = true;
 }
 
-bool ForegroundScreen::takeChanged() {
-  bool c = changed_;
-  changed_ = false;
-  return c;
-}
-
-uint16_t ForegroundScreen::cell(int row, int column) const {
+uint16_t ForegroundScreen::cell(int row, int column) {
+  flush();
   VTermScreenCell c;
-  if (row >= rows_ || column >= columns_ || !vterm_screen_get_cell(screen_, VTermPos{row, column}, &c))
+  if (row >= rows_ || column >= columns_ ||
+      !vterm_screen_get_cell(screen_, VTermPos{row, column}, &c))
     return 0x0720;
   uint8_t fg = pcColour(screen_, c.fg, 7), bg = pcColour(screen_, c.bg, 0);
   if (c.attrs.reverse) std::swap(fg, bg);
@@ -207,9 +257,17 @@ uint16_t ForegroundScreen::cell(int row, int column) const {
   return static_cast<uint16_t>(ch | (bg & 0x0F) << 12 | (fg & 0x0F) << 8);
 }
 
-std::string ForegroundScreen::redraw() const {
+std::string ForegroundScreen::redraw() {
+  flush();
+  // The alternate screen is cleared first and each row drawn up to its last
+  // mark, as programs draw it; the normal screen is not cleared (a clear may
+  // push it into the scrollback): each row's end is erased instead.
   std::string out = "\x1b[?25l";
   std::string pen;
+  if (altScreen_) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    pen = "\x1b[0m";
+  }
   for (int row = 0; row < rows_; ++row) {
     out += cursorTo(row, 0);
     VTermScreenCell c;
@@ -229,7 +287,7 @@ std::string ForegroundScreen::redraw() const {
       }
       if (c.width > 1) col += c.width - 1;
     }
-    if (last < columns_ - 1) {
+    if (last < columns_ - 1 && !altScreen_) {
       if (pen != "\x1b[0m") out += pen = "\x1b[0m";
       out += "\x1b[K";
     }
@@ -252,7 +310,8 @@ std::string ForegroundScreen::redraw() const {
   return out + cursorLook();
 }
 
-std::string ForegroundScreen::cursorLook() const {
+std::string ForegroundScreen::cursorLook() {
+  flush();
   int shape = 0;  // the terminal's own
   if (shapeSet_) {
     int steady = cursorBlink_ ? 0 : 1;
@@ -263,6 +322,7 @@ std::string ForegroundScreen::cursorLook() const {
   return "\x1b[" + std::to_string(shape) + " q" + (cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l");
 }
 bool ForegroundScreen::key(uint16_t word) {
+  flush();  // the keys' encoding follows the program's modes
   keying_ = true;
   bool sent = sendKey(word);
   keying_ = false;

@@ -33,30 +33,30 @@ class ForegroundScreen {
   ForegroundScreen(const ForegroundScreen&) = delete;
   ForegroundScreen& operator=(const ForegroundScreen&) = delete;
 
-  // Output of the program.
+  // Output of the program. It reaches the emulator in batches, when anything
+  // of the screen is asked for or much has come: text that scrolls past in a
+  // batch costs nothing (see plainLinesOffScreen).
   void write(std::string_view bytes);
+  void flush();
   void resize(int rows, int columns);
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   void setAnswering(bool on) { answering_ = on; }
 
-  // True once after something changed on the screen or the cursor moved.
-  bool takeChanged();
-
   // Cell (row, column) of the view as a PC cell: character low byte,
   // attribute high byte; blank beyond the screen's size.
-  uint16_t cell(int row, int column) const;
-  int cursorRow() const { return cursorRow_; }
-  int cursorColumn() const { return cursorColumn_; }
-  bool cursorVisible() const { return cursorVisible_; }
-  bool altScreen() const { return altScreen_; }
+  uint16_t cell(int row, int column);
+  int cursorRow() { return flush(), cursorRow_; }
+  int cursorColumn() { return flush(), cursorColumn_; }
+  bool cursorVisible() { return flush(), cursorVisible_; }
+  bool altScreen() { return flush(), altScreen_; }
 
   // The bytes that draw the whole screen on a terminal of its size as the
   // program drew it (characters, colours, attributes), then put the cursor
   // where it is, with the program's pen, visibility and shape.
-  std::string redraw() const;
+  std::string redraw();
   // The program's cursor visibility and shape.
-  std::string cursorLook() const;
+  std::string cursorLook();
 
   // A key as the BIOS gives it (scan code high, character low), sent to the
   // program as a terminal would send it. False for keys without a form.
@@ -64,6 +64,8 @@ class ForegroundScreen {
 
  private:
   bool sendKey(uint16_t biosWord);
+  bool plainLinesOffScreen(std::string_view bytes, size_t& from, size_t& to) const;
+  void noteScrollRegion(std::string_view bytes);
 
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -71,10 +73,11 @@ class ForegroundScreen {
   std::function<void(std::string_view)> reply_;
   int rows_, columns_;
   bool answering_ = false, keying_ = false;
-  bool changed_ = true;
   int cursorRow_ = 0, cursorColumn_ = 0;
   bool cursorVisible_ = true, altScreen_ = false;
-  bool shapeSet_ = false;  // the program chose a cursor shape
+  std::string pending_;        // output not yet emulated
+  bool scrollRegion_ = false;  // the program scrolls part of the screen
+  bool shapeSet_ = false;      // the program chose a cursor shape
   int cursorShape_ = 1;
   bool cursorBlink_ = true;
 };

@@ -343,10 +343,11 @@ class TerminalHost : public HostIo {
     std::string out = pty_.read();
     if (out.empty()) return;
     screen_.write(out);
-    if (screen_.takeChanged()) viewDirty_ = true;
+    viewDirty_ = true;
     if (!terminal_.kernelScreen()) {
       terminal_.write(out);
-      noteAlternateScreen(screen_.altScreen());
+      // A mode change (the alternate screen among them) is followed at once.
+      if (out.find("\x1b[?") != std::string::npos) noteAlternateScreen(screen_.altScreen());
     } else if (ownScreen_ && !replayOverflow_) {
       replay_ += out;
       if (replay_.size() > kMaxReplay) {
@@ -648,8 +649,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     // own) answers on the socket: its signature is then found where the
     // installation test looks, so this kernel refuses as on a PC.
     auto probe = apiRequest("PROBE", "");
-    bool resident =
-        probe && probe->ax == std::string(kInstallSignature, sizeof kInstallSignature);
+    bool resident = probe && probe->ax == std::string(kInstallSignature, sizeof kInstallSignature);
     if (resident) markInstalled(m);
     std::optional<ApiServer> api;
     std::string tail = cl.tail();

@@ -125,7 +125,8 @@ void UserTerminal::endKernelScreen() {
 void UserTerminal::draw(const uint8_t* cells, const CursorLook& cursor, bool blink) {
   int rows, columns;
   size(rows, columns);
-  const int shownRows = rows < kRows ? rows : kRows, shownColumns = columns < kColumns ? columns : kColumns;
+  const int shownRows = rows < kRows ? rows : kRows,
+            shownColumns = columns < kColumns ? columns : kColumns;
   const bool small = rows < kRows || columns < kColumns;
   std::string out;
   uint8_t lastAttr = 0;
