@@ -10,10 +10,39 @@
 namespace qv {
 namespace {
 
-std::string decodeAll(std::string_view bytes) {
+std::vector<TypedKey> decodeAll(std::string_view bytes) {
   TerminalKeyDecoder d;
-  std::string out = d.feed(bytes);
-  return out + d.flush();
+  std::vector<TypedKey> out = d.feed(bytes);
+  for (TypedKey& k : d.flush()) out.push_back(k);
+  return out;
+}
+
+// The keys' script texts, a passed-on key as "<pass>".
+std::string keysOf(const std::vector<TypedKey>& keys) {
+  std::string out;
+  for (const TypedKey& k : keys) out += k.keys.empty() ? "<pass>" : k.keys;
+  return out;
+}
+
+// The same, with the bytes of passed-on keys that follow each other together.
+std::string mergedKeysOf(const std::vector<TypedKey>& keys) {
+  std::string out, passed;
+  for (const TypedKey& k : keys) {
+    if (k.keys.empty()) {
+      passed += k.bytes;
+      continue;
+    }
+    if (!passed.empty()) out += "<" + passed + ">";
+    passed.clear();
+    out += k.keys;
+  }
+  return passed.empty() ? out : out + "<" + passed + ">";
+}
+
+std::string bytesOf(const std::vector<TypedKey>& keys) {
+  std::string out;
+  for (const TypedKey& k : keys) out += k.bytes;
+  return out;
 }
 
 TEST(TerminalKeys, DecodesTheSequencesTerminalsSend) {
@@ -31,7 +60,7 @@ TEST(TerminalKeys, DecodesTheSequencesTerminalsSend) {
       {"\x1bOu", "5"},
       {"\x1bOP\x1b[11~\x1b[[A", "{F1}{F1}{F1}"},
       {"\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", "{F5}{F6}{F10}{F11}{F12}"},
-      {"\x1b[1;2P", "{Shift+F1}"},
+      {"\x1b[1;2P\x1b[1;2S\x1b[15;2~", "{Shift+F1}{Shift+F4}{Shift+F5}"},
       {"\x1b[15;5~", "{Ctrl+F5}"},
       {"\x1b[24;3~", "{Alt+F12}"},
       {"\x1b[1;5A\x1b"
@@ -42,40 +71,72 @@ TEST(TerminalKeys, DecodesTheSequencesTerminalsSend) {
       {"\x1b[H\x1b[F\x1b[1~\x1b[4~", "{Home}{End}{Home}{End}"},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "{Ins}{Del}{PgUp}{PgDn}"},
       {"\x1bk\x1bI", "{Alt+K}{Alt+I}"},
-      {"\x01\x1a\t\x7f", "{Ctrl+A}{Ctrl+Z}{Tab}{Bksp}"},
+      {"\x01\x1a\t\x7f\x08", "{Ctrl+A}{Ctrl+Z}{Tab}{Bksp}{Bksp}"},
       {"\x1b[Z", "{Shift+Tab}"},
       {"\x1b[97;5u", "{Ctrl+A}"},
       {"\x1b\x1b", "{Esc}{Esc}"},
-      {"\x1b", "{Esc}"},
-      {"\xc3\xa9\xe2\x82\xac\x80", "{Char:82}?{Char:80}"},  // by code page 437
-      {"\x1b[99x", "{Esc}[99x"},                            // unknown: typed, nothing dropped
-      {"\x1b[123;45;6~", "{Esc}[123;45;6~"},
+      {"\x1b", "{Esc}"},                            // at once, without waiting for more
+      {"\xc3\xa9\xe2\x82\xac", "{Char:82}<pass>"},  // é is code page 437's, € is not
+      // No PC code: passed on whole, never made into one.
+      {"\xe2\x99\xa5\xe2\x86\x92\xe2\x98\xba\xe2\x80\xa2", "<pass><pass><pass><pass>"},  // ♥→☺•
+      {"\xf0\x9f\x98\x80\xd0\xb4\x80", "<pass><pass><pass>"},  // 😀, д, a stray byte
+      {"\x1b:wq\r", "<pass>wq{Enter}"},                        // Esc and : in one write
+      {"\x1b.\x1b,\x1b\x7f", "<pass><pass><pass>"},            // Alt with punctuation
+      {"\x1b[1;2A\x1b[1;2H\x1b[1;3A\x1b[5;3~", "<pass><pass><pass><pass>"},
+      {"\x1b[3;5~\x1b[2;5~", "{Ctrl+Del}{Ctrl+Ins}"},
+      {"\x1b[<0;10;5M\x1b[M !!x", "<pass><pass>x"},  // mouse reports
+      {"\x1b[I\x1b[99x\x1b[123;45;6~", "<pass><pass><pass>"},
+      {"\x1b[200~ls\r\x1b[E\x1b[201~\r", "<pass><pass>{Enter}"},  // no keys in a bracketed paste
   };
-  for (const auto& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes + 1;
+  for (const auto& c : cases) {
+    auto keys = decodeAll(c.bytes);
+    EXPECT_EQ(keysOf(keys), c.keys) << c.bytes + 1;
+    EXPECT_EQ(bytesOf(keys), c.bytes) << "bytes changed";
+  }
+  EXPECT_EQ(keysOf(decodeAll(std::string(1, '\0'))), "{Char:00}");  // Ctrl+Space
 }
 
-TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeTheSame) {
-  const std::string all = "ab\x1b[1;2E\x1b[15~\x1bOP\x1bk\xc3\xa9\x1b[[B{z\r";
-  const std::string whole = decodeAll(all);
+TEST(TerminalKeys, KeysWithoutPcCodeKeepWhatTheKernelGetsOfThem) {
+  auto keys = decodeAll("\x1b:\x1b\x7f\xe2\x99\xa5");
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].fallback, "{Esc}:");  // typed fast to the kernel: Esc, then the character
+  EXPECT_EQ(keys[1].fallback, "");
+  EXPECT_EQ(keys[2].fallback, "");
+}
+
+TEST(TerminalKeys, SequencesSplitAcrossReadsKeepTheirBytes) {
+  const std::string all =
+      "ab\x1b[1;2E\x1b[15~\x1bOP\xc3\xa9\x1b[[B{z\r\x1b[200~pa\r\nste\x1b[201~\xe2\x9c\x93";
+  const std::string whole = mergedKeysOf(decodeAll(all));
   for (size_t cut = 0; cut <= all.size(); ++cut) {
     TerminalKeyDecoder d;
-    std::string out = d.feed(all.substr(0, cut));
-    out += d.feed(all.substr(cut));
-    out += d.flush();
-    EXPECT_EQ(out, whole) << "cut at " << cut;
+    std::vector<TypedKey> out = d.feed(all.substr(0, cut));
+    for (TypedKey& k : d.feed(all.substr(cut))) out.push_back(k);
+    for (TypedKey& k : d.flush()) out.push_back(k);
+    EXPECT_EQ(bytesOf(out), all) << "cut at " << cut;
+    // A lone ESC at the end of a read is the Esc key; every other cut decodes the same.
+    if (cut == 0 || all[cut - 1] != '\x1b') {
+      EXPECT_EQ(mergedKeysOf(out), whole) << "cut at " << cut;
+    }
   }
 }
 
-TEST(TerminalKeys, AnyInputGivesAValidKeyScript) {
+TEST(TerminalKeys, AnyInputIsPassedOnWholeAndGivesValidKeyScripts) {
   std::mt19937 rng(99);
-  const char alphabet[] = "\x1b[O;1234567890~ABCDEFGHPQRSZuabc{}\r\t\x7f\x01\xc3\xa9\x80";
-  for (int round = 0; round < 2000; ++round) {
+  const char alphabet[] = "\x1b[O;1234567890~ABCDEFGHPQRSZMuabc{}:.<\r\t\x7f\x01\xc3\xa9\xe2\x80";
+  for (int round = 0; round < 3000; ++round) {
     std::string bytes;
     size_t n = rng() % 24;
     for (size_t i = 0; i < n; ++i) bytes.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
-    std::string keys = decodeAll(bytes);
-    KeyScript script = parseKeyScript(keys);
-    EXPECT_TRUE(script.ok()) << script.error << " for keys " << keys;
+    auto keys = decodeAll(bytes);
+    EXPECT_EQ(bytesOf(keys), bytes);
+    for (const TypedKey& k : keys) {
+      EXPECT_FALSE(k.bytes.empty());
+      for (const std::string& text : {k.keys, k.fallback}) {
+        KeyScript script = parseKeyScript(text);
+        EXPECT_TRUE(script.ok()) << script.error << " for keys " << text;
+      }
+    }
   }
 }
 

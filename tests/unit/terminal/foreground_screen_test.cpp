@@ -1,0 +1,109 @@
+#include "host/terminal/foreground_screen.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <string>
+
+namespace qv {
+namespace {
+
+// Every cell of a screen in full: characters, width, attributes, colours.
+std::string cellsOf(const std::string& output, int rows, int columns) {
+  VTerm* vt = vterm_new(rows, columns);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, output.data(), output.size());
+  std::string out;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+      // An erased cell shows as a space does.
+      out += std::to_string(cell.chars[0] == 0 ? ' ' : cell.chars[0]) + "/" +
+             std::to_string(cell.width) + "/" + std::to_string(cell.attrs.bold) +
+             std::to_string(cell.attrs.italic) + std::to_string(cell.attrs.underline) +
+             std::to_string(cell.attrs.reverse) + std::to_string(cell.attrs.strike) + "/" +
+             std::to_string(cell.fg.type) + ":" + std::to_string(cell.fg.rgb.red) + "," +
+             std::to_string(cell.fg.rgb.green) + "," + std::to_string(cell.fg.rgb.blue) + "/" +
+             std::to_string(cell.bg.type) + ":" + std::to_string(cell.bg.rgb.red) + ";";
+      if (c == columns - 1) out += "\n";
+    }
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  vterm_free(vt);
+  return out + "@" + std::to_string(pos.row) + "," + std::to_string(pos.col);
+}
+
+const std::string kDrawing =
+    "plain \x1b[1mbold\x1b[0m \x1b[3;4mitalic-under\x1b[0m \x1b[9mstrike\x1b[7mrev\x1b[0m\r\n"
+    "\x1b[38;5;200m256\x1b[48;5;17mon-blue\x1b[0m \x1b[38;2;10;200;30mtrue\x1b[0m "
+    "\x1b[31mred\x1b[92mbright\x1b[0m\r\n"
+    "wide \xe6\x97\xa5\xe6\x9c\xac, \xe2\x9c\x93 \xc3\xa9\r\n"
+    "\x1b[44m blue line end\x1b[K\x1b[0m\r\n"
+    "\x1b[5;20Hmoved\x1b[1;33m";  // ends with a pen of its own
+
+TEST(ForegroundScreen, RedrawReproducesEveryCellCursorAndPen) {
+  for (bool alternate : {false, true}) {
+    std::string drawing = (alternate ? std::string("\x1b[?1049h") : std::string()) + kDrawing;
+    ForegroundScreen screen(8, 40, [](std::string_view) {});
+    screen.write(drawing);
+    // A screen with other things on it, then the redraw: the same as the program's drawing.
+    std::string redraw = screen.redraw();
+    std::string before = alternate ? "\x1b[?1049h" : "";
+    std::string noise = before + "\x1b[41mxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\x1b[0m\r\n";
+    EXPECT_EQ(cellsOf(noise + redraw, 8, 40), cellsOf(drawing, 8, 40)) << alternate;
+    // Text written after the redraw has the program's pen.
+    EXPECT_EQ(cellsOf(noise + redraw + "pen", 8, 40), cellsOf(drawing + "pen", 8, 40));
+  }
+}
+
+TEST(ForegroundScreen, TextScrollingPastInOneBatchEndsAsWhenFedByteByByte) {
+  std::string text = "\x1b[32mgreen\x1b[0m first\r\n";
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += "\x1b[1mbold tail\x1b[0m\r\nno newline at end";
+  for (const std::string& prefix : {std::string(), std::string("\x1b[2;5r\x1b[3;1H")}) {
+    ForegroundScreen batch(10, 30, [](std::string_view) {});
+    batch.write(prefix + text);
+    ForegroundScreen bytes(10, 30, [](std::string_view) {});
+    for (char c : prefix + text) {
+      bytes.write(std::string(1, c));
+      bytes.flush();
+    }
+    EXPECT_EQ(cellsOf(batch.redraw(), 10, 30), cellsOf(bytes.redraw(), 10, 30));
+  }
+}
+
+TEST(ForegroundScreen, ThePcViewIsTheTopLeftInCodePage437) {
+  ForegroundScreen screen(30, 100, [](std::string_view) {});
+  screen.write("\xc3\xa9\xe2\x82\xac\x1b[1;31mR\x1b[0m\x1b[1;81Hbeyond");
+  EXPECT_EQ(screen.cell(0, 0), 0x0782);                               // é
+  EXPECT_EQ(screen.cell(0, 1), 0x0700 | ForegroundScreen::kNoGlyph);  // € has none
+  EXPECT_EQ(screen.cell(0, 2), 0x0C00 | 'R');                         // bright red
+  ForegroundScreen small(10, 40, [](std::string_view) {});
+  EXPECT_EQ(small.cell(20, 60), 0x0720);  // beyond the screen: blank
+}
+
+TEST(ForegroundScreen, AnswersGoToTheProgramOnlyWhenAsked) {
+  std::string replies;
+  ForegroundScreen screen(5, 20, [&](std::string_view s) { replies += s; });
+  screen.write("\x1b[6n");
+  screen.flush();
+  EXPECT_EQ(replies, "");  // the user's terminal answers what it is shown
+  screen.setAnswering(true);
+  screen.write("\x1b[6n");
+  screen.flush();
+  EXPECT_EQ(replies, "\x1b[1;1R");
+  replies.clear();
+  screen.setAnswering(false);
+  screen.key(0x4800);  // Up
+  EXPECT_EQ(replies, "\x1b[A");
+}
+
+}  // namespace
+}  // namespace qv
