@@ -98,6 +98,13 @@ class TerminalHost : public HostIo {
     if (api_) api_->answer(r, ax, result);
   }
   void setForegroundWaiting(bool waiting) { foregroundWaiting_ = waiting; }
+  // The display before anything runs: until the foreground shows its
+  // screen there, what differs from this is the kernel's.
+  void takeView(Machine& m) {
+    const Memory& mem = m.memory();
+    for (int i = 0; i < UserTerminal::kCells; ++i)
+      view_[i] = mem.read16(m.visibleCells() + 2 * static_cast<uint32_t>(i));
+  }
   // The foreground runs from now on: its screen is the PC's display.
   void foregroundStarted() {
     started_ = true;
@@ -114,6 +121,9 @@ class TerminalHost : public HostIo {
     return bytes;
   }
   void noKeyWaiting() { typedWords_.clear(); }
+  bool typedWaiting(uint16_t word) const {
+    return !typedWords_.empty() && typedWords_.front().first == word;
+  }
 
   // The terminal is taken at the first idle moment or safe point: what the
   // kernel printed before (the banner) stays on the screen.
@@ -242,7 +252,7 @@ class TerminalHost : public HostIo {
   // The kernel runs: once its display differs from the foreground's view it
   // shows its screen, and from then on what changes on it.
   void renderKernel(Machine& m) {
-    if (!started_ || !terminal_.isOpen()) return;
+    if (!terminal_.isOpen()) return;
     const Memory& mem = m.memory();
     uint8_t cells[UserTerminal::kCells * 2];
     mem.copyOut(m.visibleCells(), cells, sizeof cells);
@@ -305,15 +315,12 @@ class TerminalHost : public HostIo {
     const uint64_t runs = kernelRuns_;
     if (e.extended) m.keyboardCode(0xE0);
     m.keyboardCode(e.code, e.word);
-    // The word the key stored, when the kernel let it through to the foreground.
-    if (note && runs == kernelRuns_ && mem.read16(bda::kSegment, bda::kKeyBufferTail) != tail) {
+    // The word the key stored, when the kernel let it through to the
+    // foreground: it waits first in the buffer, unread.
+    if (note && runs == kernelRuns_ && mem.read16(bda::kSegment, bda::kKeyBufferHead) == tail &&
+        mem.read16(bda::kSegment, bda::kKeyBufferTail) != tail) {
       notedId_ = id;
-      uint16_t word = mem.read16(bda::kSegment, tail);
-      if ((word & 0xFF) == 0xF0 && (word >> 8) != 0) {
-        pty_.write(bytes);  // a key the foreground's reading drops (keypad 5): passed on now
-      } else {
-        typedWords_.emplace_back(word, bytes);
-      }
+      typedWords_.emplace_back(mem.read16(bda::kSegment, tail), bytes);
     }
     return true;
   }
@@ -469,8 +476,9 @@ class ShellForeground {
       bool busy = false;
       Registers r;
       r.setAh(0x01);
-      m_.interrupt(0x16, r);
-      if (!r.zero()) {
+      if (typedEnhancedKey()) {
+        busy = true;
+      } else if (m_.interrupt(0x16, r), !r.zero()) {
         r.setAh(0x00);
         m_.interrupt(0x16, r);
         if (auto bytes = host_.typedBytes(r.ax)) {
@@ -491,6 +499,19 @@ class ShellForeground {
   }
 
  private:
+  // A typed key that reading with function 0x00 drops (keypad 5 while it is
+  // no hot key): read with the enhanced function and passed on.
+  bool typedEnhancedKey() {
+    Registers r;
+    r.setAh(0x11);
+    m_.interrupt(0x16, r);
+    if (r.zero() || (r.ax & 0xFF) != 0xF0 || !host_.typedWaiting(r.ax)) return false;
+    r.setAh(0x10);
+    m_.interrupt(0x16, r);
+    if (auto bytes = host_.typedBytes(r.ax)) pty_.write(*bytes);
+    return true;
+  }
+
   // Waiting for input as a DOS program does: inside DOS, with the idle call.
   void waitIdle() {
     Dos& dos = m_.dos();
@@ -645,6 +666,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
     m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
+    host.takeView(m);
     // A kernel already resident for this user (this run's shell may be its
     // own) answers on the socket: its signature is then found where the
     // installation test looks, so this kernel refuses as on a PC.

@@ -2,11 +2,13 @@
 # The terminal host when its world goes away, driven through tmux: the
 # foreground shell killed while the kernel is popped up leaves the kernel
 # usable and ends qvrt at the pop-down, and the terminal closing under it
-# (SIGHUP) ends qvrt and its shell.
+# (SIGHUP) ends qvrt and its shell; unloading leaves the shell running, a
+# call nobody serves is answered at once, SIGTERM restores the terminal.
 #
-#   terminal_faults.sh QVRT
+#   terminal_faults.sh QVRT QVCALL
 set -euo pipefail
 qvrt=$(realpath "$1")
+qvcall=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d /tmp/qv_faults.XXXXXX)
@@ -63,4 +65,61 @@ start
 tmux kill-session -t "$session"
 wait_gone "$kernel" || { kill -KILL "$kernel" "$shell" 2>/dev/null; fail "qvrt did not end with its terminal"; }
 wait_gone "$shell" || { kill -KILL "$shell" 2>/dev/null; fail "the shell outlived qvrt"; }
+
+# Unloading (at the kernel's prompt, the key sequence) leaves the shell and
+# the vim in it running.
+start
+tmux send-keys -t "$session" "vim -u NONE -N -i NONE $work/kept.txt" Enter
+wait_for "kept.txt" || fail "vim did not start"
+hotkey
+wait_for "╔" || fail "the hot key did not pop the kernel up over vim"
+tmux send-keys -t "$session" M-k M-i M-l M-l
+sleep 1
+kill -0 "$kernel" || fail "qvrt ended at the unload"
+kill -0 "$shell" || fail "the shell ended at the unload"
+wait_for "kept.txt" || fail "vim's screen did not come back after the unload"
+tmux send-keys -t "$session" "ikept" Escape
+sleep 0.3
+tmux send-keys -t "$session" ":wq" Enter
+wait_for "shell>" || fail "vim did not end after the unload"
+grep -qx kept "$work/kept.txt" || fail "vim's text was not saved after the unload"
+tmux send-keys -t "$session" "echo still-\$((40+2))" Enter
+wait_for "still-42" || fail "the shell does not run commands after the unload"
+hotkey
+sleep 0.5
+screen | grep -qF "╔" && fail "the kernel popped up after it unloaded"
+tmux kill-session -t "$session"
+
+# A call nobody serves is answered at once, and the kernel does not spin.
+start
+ticks() { awk '{print $14 + $15}' "/proc/$kernel/stat"; }
+began=$(date +%s%N)
+set +e
+"$qvcall" hello 2>"$work/call.err"
+code=$?
+set -e
+took=$(( ($(date +%s%N) - began) / 1000000 ))
+[ "$code" = 1 ] || fail "an unserved call ended with $code, not 1"
+grep -qF "no program is serving calls" "$work/call.err" || fail "an unserved call said: $(cat "$work/call.err")"
+[ "$took" -lt 2000 ] || fail "an unserved call took $took ms"
+before=$(ticks)
+sleep 2
+after=$(ticks)
+# An idle kernel takes a tick or two of CPU time in 2 s (18 timer ticks a second).
+[ $((after - before)) -lt 20 ] || fail "the kernel spins after a call: $((after - before)) ticks of CPU in 2 s"
+tmux kill-session -t "$session"
+
+# SIGTERM gives the terminal back as it was: modes, the normal screen, the cursor.
+tmux new-session -d -s "$session" -x 100 -y 30 \
+  "stty -a >$work/stty.before; XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; stty -a >$work/stty.after; sleep 30"
+wait_for "shell>" || fail "the shell's prompt did not appear"
+pane=$(tmux display-message -p -t "$session" '#{pane_pid}')
+kernel=$(pgrep -P "$pane" | head -1)
+tmux send-keys -t "$session" "vim -u NONE -N -i NONE" Enter
+sleep 0.5
+kill -TERM "$kernel"
+wait_for "qvrt-ended-143" || fail "qvrt did not end by SIGTERM"
+sleep 0.3
+diff "$work/stty.before" "$work/stty.after" || fail "the terminal's modes differ after SIGTERM"
+[ "$(tmux display-message -p -t "$session" '#{alternate_on}')" = 0 ] || fail "the terminal stayed on the alternate screen"
 echo "terminal faults: ok"

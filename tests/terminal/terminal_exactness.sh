@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The shell under qvrt behaves as without it, driven through tmux: every
+# scenario runs in a plain pane and in a pane where the shell runs under
+# qvrt, and the two are compared. Keys: what a raw-mode recorder receives of
+# a scripted sequence. Output: `capture-pane -e` of scripted drawing and of
+# vim, also after a pop-up and pop-down. Then the size (a resize, an 80 x 24
+# terminal) and a hot key chosen with --hotkey.
+#
+#   terminal_exactness.sh QVRT
+set -euo pipefail
+qvrt=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+command -v perl >/dev/null || { echo "perl is not installed"; exit 77; }
+
+work=$(mktemp -d /tmp/qv_exact.XXXXXX)
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+plain=qv_plain_$$
+under=qv_under_$$
+cleanup() {
+  tmux kill-session -t "$plain" 2>/dev/null || true
+  tmux kill-session -t "$under" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+screen() { tmux capture-pane -t "$1" -p; }
+fail() { echo "FAIL: $1"; for s in "$plain" "$under"; do echo "--- $s ---"; screen "$s" 2>/dev/null || true; done; exit 1; }
+wait_for() {  # SESSION TEXT: up to 10 s
+  for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep 0.1; done
+  return 1
+}
+wait_gone() {  # SESSION TEXT
+  for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" || return 0; sleep 0.1; done
+  return 1
+}
+hotkey() { sleep 0.6; tmux send-keys -t "$under" -H 1b 5b 45; }
+shell="env PS1=shell\\> HISTFILE=/dev/null bash --norc --noprofile -i"
+# Both panes: the plain shell, and the same shell under qvrt. Extra qvrt options in $@.
+start() {
+  local cols=$1 rows=$2
+  shift 2
+  tmux kill-session -t "$plain" 2>/dev/null || true
+  tmux kill-session -t "$under" 2>/dev/null || true
+  tmux new-session -d -s "$plain" -x "$cols" -y "$rows" "$shell"
+  tmux new-session -d -s "$under" -x "$cols" -y "$rows" "$qvrt $* --exec '$shell'; sleep 30"
+  wait_for "$plain" "shell>" || fail "the plain shell did not start"
+  wait_for "$under" "shell>" || fail "the shell under qvrt did not start"
+  screen "$under" >"$work/start.txt"
+  # Start from the same empty screen.
+  for s in "$plain" "$under"; do tmux send-keys -t "$s" "clear" Enter; done
+  sleep 0.3
+}
+both() { for s in "$plain" "$under"; do tmux send-keys -t "$s" "$@"; done; }
+# Runs a command in both panes and waits for its end mark.
+run_both() {
+  both "$1; echo done-\$((6*7))" Enter
+  for s in "$plain" "$under"; do wait_for "$s" "done-42" || fail "'$1' did not end in $s"; done
+  sleep 0.3
+}
+same_screens() {  # WHAT
+  tmux capture-pane -t "$plain" -p -e >"$work/plain.txt"
+  tmux capture-pane -t "$under" -p -e >"$work/under.txt"
+  diff "$work/plain.txt" "$work/under.txt" >"$work/diff.txt" || { cat "$work/diff.txt"; fail "$1"; }
+}
+
+cd "$work"
+
+# --- Keys: what a raw-mode reader receives --------------------------------
+cat >rec.sh <<'RECORDER'
+#!/bin/sh
+# Records the raw bytes typed until ZZEND into $1 (hexadecimal), with bracketed paste on.
+printf '\033[?2004h'
+stty raw -echo
+perl -e 'binmode STDIN; $b = ""; while (sysread(STDIN, $c, 1)) { $b .= $c; last if $b =~ /ZZEND$/ }
+         open F, ">", $ARGV[0]; print F unpack("H*", $b); close F' "$1"
+stty sane
+printf '\033[?2004l'
+echo recorded
+RECORDER
+chmod +x rec.sh
+start 100 30
+tmux set-buffer -b qv_paste "$(printf 'echo one\necho two')"
+for s in "$plain" "$under"; do
+  tmux send-keys -t "$s" "./rec.sh $s.hex" Enter
+  sleep 0.5
+  tmux send-keys -t "$s" -H 1b 3a 77 71 0d  # Esc and a command in one write
+  tmux send-keys -t "$s" M-. M-, M-/ S-Up S-Home S-End M-Up M-PPage C-DC C-IC F11 F12 S-F4 S-F5
+  tmux send-keys -t "$s" C-h C-Space Escape
+  tmux send-keys -t "$s" -l '♥→☺•日本✓😀€дαé'
+  tmux paste-buffer -p -b qv_paste -t "$s"
+  tmux send-keys -t "$s" -l ZZEND
+  wait_for "$s" recorded || fail "the recorder in $s did not end"
+done
+cmp -s "$plain.hex" "$under.hex" ||
+  fail "the keys differ: $(cat "$plain.hex") (plain) against $(cat "$under.hex") (under qvrt)"
+
+# --- Output: as drawn, and after a pop-up and pop-down ----------------------
+start 100 30
+cat >draw.sh <<'DRAW'
+printf '\033]2;a title\007'
+printf 'plain \033[1mbold\033[0m \033[3mitalic\033[0m \033[4munder\033[0m \033[9mstrike\033[0m\n'
+for i in 16 52 88 124 160 196 202 208 214 220 226; do printf '\033[38;5;%dm#\033[48;5;%dm \033[0m' $i $((i + 1)); done; echo
+printf '\033[38;2;10;200;30mtrue\033[48;2;200;20;100mcolour\033[0m \033[91mbright\033[0m\n'
+printf 'UTF-8 日本語 ✓ € д α ♥ → ☺ • 😀 wide|\n'
+printf '\033[44mblue to the end\033[K\033[0m\n'
+DRAW
+run_both "sh draw.sh"
+same_screens "scripted output differs"
+hotkey
+wait_for "$under" "╔" || fail "the hot key did not pop the kernel up"
+hotkey
+wait_gone "$under" "╔" || fail "the hot key did not pop the kernel down"
+same_screens "scripted output differs after a pop-up"
+
+printf 'line one\nint main() { return 0; } /* note */\n' >x.c
+both "vim -u NONE -N -n -i NONE -c 'syntax on' x.c" Enter
+for s in "$plain" "$under"; do wait_for "$s" "x.c" || fail "vim did not start in $s"; done
+sleep 0.5
+same_screens "vim's screen differs"
+hotkey
+wait_for "$under" "╔" || fail "the hot key did not pop the kernel up over vim"
+hotkey
+wait_gone "$under" "╔" || fail "the hot key did not pop the kernel down over vim"
+same_screens "vim's screen differs after a pop-up"
+both Escape
+both ":q!" Enter
+for s in "$plain" "$under"; do wait_for "$s" "shell>" || fail "vim did not end in $s"; done
+
+# --- The size ---------------------------------------------------------------
+run_both "stty size"
+screen "$under" | grep -qx "30 100" || fail "the shell does not have the terminal's size"
+tmux resize-window -t "$under" -x 90 -y 28
+sleep 0.5
+tmux send-keys -t "$under" "clear; stty size" Enter
+wait_for "$under" "28 90" || fail "the shell's size did not follow a resize"
+
+start 80 24
+hotkey
+wait_for "$under" "╔" || fail "the kernel did not pop up in 80 x 24"
+wait_for "$under" "80 x 25" || fail "80 x 24 did not say what size shows everything"
+hotkey
+wait_gone "$under" "╔" || fail "the kernel did not pop down in 80 x 24"
+
+# --- A hot key of the user's choice ------------------------------------------
+start 100 30 --hotkey F12
+grep -qF "Hot key: F12" "$work/start.txt" || fail "the banner is not followed by the hot key's line"
+sleep 0.6
+tmux send-keys -t "$under" F12
+wait_for "$under" "╔" || fail "F12 did not pop the kernel up"
+sleep 0.6
+tmux send-keys -t "$under" F12
+wait_gone "$under" "╔" || fail "F12 did not pop the kernel down"
+echo "PASS"
