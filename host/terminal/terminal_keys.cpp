@@ -15,7 +15,7 @@ using namespace pckey;
 
 constexpr char kEscByte = 0x1B;
 constexpr size_t kMaxSequence = 32;  // longer "sequences" are not sequences
-constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";  // after CSI 200 ~ began a paste
 
 // Modifier bits of the xterm parameter m: m - 1 = Shift 1 | Alt 2 | Ctrl 4.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
