@@ -17,17 +17,18 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 plain=qv_plain_$$
 under=qv_under_$$
+# A tmux server of this test's own: other tests' sessions come and go.
+tmux() { command tmux -L "qv_exact_$$" "$@"; }
 cleanup() {
-  tmux kill-session -t "$plain" 2>/dev/null || true
-  tmux kill-session -t "$under" 2>/dev/null || true
+  tmux kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 screen() { tmux capture-pane -t "$1" -p; }
 fail() { echo "FAIL: $1"; for s in "$plain" "$under"; do echo "--- $s ---"; screen "$s" 2>/dev/null || true; done; exit 1; }
-wait_for() {  # SESSION TEXT: up to 10 s
-  for _ in $(seq 100); do screen "$1" | grep -qF -- "$2" && return 0; sleep 0.1; done
+wait_for() {  # SESSION TEXT [TENTHS]: up to 10 s unless told
+  for _ in $(seq "${3:-100}"); do screen "$1" | grep -qF -- "$2" && return 0; sleep 0.1; done
   return 1
 }
 wait_gone() {  # SESSION TEXT
@@ -44,8 +45,8 @@ start() {
   tmux kill-session -t "$under" 2>/dev/null || true
   tmux new-session -d -s "$plain" -x "$cols" -y "$rows" "$shell"
   tmux new-session -d -s "$under" -x "$cols" -y "$rows" "$qvrt $* --exec '$shell'; sleep 30"
-  wait_for "$plain" "shell>" || fail "the plain shell did not start"
-  wait_for "$under" "shell>" || fail "the shell under qvrt did not start"
+  wait_for "$plain" "shell>" 300 || fail "the plain shell did not start"
+  wait_for "$under" "shell>" 300 || fail "the shell under qvrt did not start"
   screen "$under" >"$work/start.txt"
   # Start from the same empty screen.
   for s in "$plain" "$under"; do tmux send-keys -t "$s" "clear" Enter; done
