@@ -28,6 +28,7 @@ TEST(CommandLineOptions, OptionsThenTheCommandTail) {
   EXPECT_FALSE(r.line.mono);
   EXPECT_EQ(parseCommandLine({"--headless"}).line.tail(), "");
   EXPECT_EQ(parseCommandLine({"--exec", "bash -i"}).line.exec, "bash -i");
+  EXPECT_EQ(parseCommandLine({"--hotkey", "Alt+Q"}).line.hotKey, "Alt+Q");
   EXPECT_TRUE(parseCommandLine({"-h"}).line.help);
 }
 

@@ -175,6 +175,23 @@ TEST(PopUpApi, SynchronousCallIsAnsweredWithTheProgramsResult) {
   EXPECT_EQ(variableText(*o.kernel, 1), "3");
 }
 
+TEST(PopUpApi, CallWhileNoProgramRunsGetsZeroAtOnce) {
+  Memory mem;
+  Kernel k(mem);
+  k.resident.keyFeedCount = 2;
+  for (uint16_t kind : {kApiCall, kApiQueue}) {
+    Registers r;
+    r.ax = kApiFunction;
+    r.dx = kind;
+    r.cx = 3;
+    popUpApi(k, r);  // no pop-up to the prompt, nothing queued
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(k.resident.active, 0);
+    EXPECT_EQ(k.resident.apiRequest, 0);
+    EXPECT_EQ(k.resident.keyFeedCount, 2);
+  }
+}
+
 TEST(PopUpApi, CallWhileTheKernelIsUpOrBusyGetsZero) {
   Memory mem;
   Kernel k(mem);
