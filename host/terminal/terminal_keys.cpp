@@ -14,7 +14,7 @@ namespace {
 using namespace pckey;
 
 constexpr char kEscByte = 0x1B;
-constexpr size_t kMaxSequence = 32;  // longer "sequences" are not sequences
+constexpr size_t kMaxSequence = 32;                  // longer "sequences" are not sequences
 constexpr std::string_view kPasteEnd = "\x1b[201~";  // after CSI 200 ~ began a paste
 
 // Modifier bits of the xterm parameter m: m - 1 = Shift 1 | Alt 2 | Ctrl 4.
@@ -73,6 +73,7 @@ std::string charToken(unsigned char c) {
   }
   if (c < 0x20) {
     if (c >= 1 && c <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + c - 1) + "}";
+    if (c >= 0x1C) return std::string("{Ctrl+") + "\\]^_"[c - 0x1C] + "}";  // as the keys are named
     return charCode(c);
   }
   return std::string(1, static_cast<char>(c));

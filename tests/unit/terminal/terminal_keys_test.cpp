@@ -73,6 +73,7 @@ TEST(TerminalKeys, DecodesTheSequencesTerminalsSend) {
       {"\x1bk\x1bI", "{Alt+K}{Alt+I}"},
       {"\x01\x1a\t\x7f\x08", "{Ctrl+A}{Ctrl+Z}{Tab}{Bksp}{Bksp}"},
       {"\x1b[Z", "{Shift+Tab}"},
+      {"\x1c\x1d\x1e\x1f", "{Ctrl+\\}{Ctrl+]}{Ctrl+^}{Ctrl+_}"},
       {"\x1b[97;5u", "{Ctrl+A}"},
       {"\x1b\x1b", "{Esc}{Esc}"},
       {"\x1b", "{Esc}"},                            // at once, without waiting for more
