@@ -121,6 +121,10 @@ class TerminalHost : public HostIo {
     return bytes;
   }
   void noKeyWaiting() { typedWords_.clear(); }
+  // Before the foreground does what may pop the kernel up over its screen.
+  void refreshViewIfDirty(Machine& m) {
+    if (viewDirty_) refreshView(m);
+  }
   bool typedWaiting(uint16_t word) const {
     return !typedWords_.empty() && typedWords_.front().first == word;
   }
@@ -248,7 +252,6 @@ class TerminalHost : public HostIo {
     mem.write16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page),
                 static_cast<uint16_t>(row << 8 | col));
   }
-
   // The kernel runs: once its display differs from the foreground's view it
   // shows its screen, and from then on what changes on it.
   void renderKernel(Machine& m) {
@@ -527,6 +530,7 @@ class ShellForeground {
   // A call of the pop-up interface, made as a program on the PC makes it. The
   // text stays in its block until the next call (a queued call reads it later).
   void apiCall(const ApiRequest& call) {
+    host_.refreshViewIfDirty(m_);  // the call may pop the kernel up over it
     if (apiBlock_ == 0) {
       Registers a;
       a.setAh(0x48);
