@@ -1,5 +1,7 @@
 #include "compiler/assignment_check.h"
 
+#include "compiler/strings.h"
+
 #include <bitset>
 #include <cstdint>
 #include <map>
@@ -25,20 +27,6 @@ struct Flow {
   std::vector<Anywhere> anywhere;
   size_t firstOnError = SIZE_MAX, firstEvent = SIZE_MAX;
 };
-
-std::vector<std::string_view> targets(std::string_view operand) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start < operand.size()) {
-    size_t end = operand.find(',', start);
-    if (end == std::string_view::npos) end = operand.size();
-    std::string_view t = operand.substr(start, end - start);
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    out.push_back(t);
-    start = end + 1;
-  }
-  return out;
-}
 
 Flow buildFlow(const std::vector<std::string>& lines) {
   std::map<std::string_view, size_t> labels;
@@ -81,13 +69,13 @@ Flow buildFlow(const std::vector<std::string>& lines) {
         fallThrough = true;
     };
     if (kJumpOrNext.count(op)) {
-      for (auto t : targets(operand)) jumpTo(t);
+      for (auto t : split(operand, ',')) jumpTo(t);
     } else if (kJumpOnly.count(op)) {
       fallThrough = false;
       jumpTo(operand);
     } else if (op == "GOSUB" || op == "ON_GOSUB") {
       fallThrough = op == "ON_GOSUB";  // a selector outside the table goes on
-      for (auto t : targets(operand)) jumpTo(t);
+      for (auto t : split(operand, ',')) jumpTo(t);
       returnPoints.push_back(i + 1);
     } else if (op == "RETURN" || op == "RETURN_POPDOWN") {
       returns.push_back(i);

@@ -5,25 +5,9 @@
 #include <cctype>
 
 #include "compiler/parser.h"
-#include "compiler/text_case.h"
+#include "compiler/strings.h"
 
 namespace qv::basic {
-
-namespace {
-
-std::vector<std::string_view> splitCode(std::string_view code) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= code.size()) {
-    size_t end = code.find(';', start);
-    if (end == std::string_view::npos) end = code.size();
-    parts.push_back(code.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 Parser::Expr Parser::expression() {
   return orExpr();
@@ -242,7 +226,7 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
     for (const auto& a : args) code_.put(a);
     code_.op(form->op);
   } else {
-    for (std::string_view part : splitCode(layout)) {
+    for (std::string_view part : split(layout, ';')) {
       if (part.size() == 2 && part[0] == '%')
         code_.put(args[static_cast<size_t>(part[1] - '1')]);
       else

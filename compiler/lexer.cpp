@@ -1,6 +1,6 @@
 #include "compiler/lexer.h"
 
-#include "compiler/text_case.h"
+#include "compiler/strings.h"
 
 #include <cctype>
 #include <cmath>

@@ -6,25 +6,9 @@
 
 #include "compiler/assignment_check.h"
 #include "compiler/parser.h"
-#include "compiler/text_case.h"
+#include "compiler/strings.h"
 
 namespace qv::basic {
-
-namespace {
-
-std::vector<std::string> words(std::string_view name) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < name.size()) {
-    size_t end = name.find(' ', start);
-    if (end == std::string_view::npos) end = name.size();
-    out.push_back(lowerCase(name.substr(start, end - start)));
-    start = end + 1;
-  }
-  return out;
-}
-
-}  // namespace
 
 Parser::Parser(std::vector<Token> tokens, Diagnostics& diagnostics, ParseOptions options)
     : tokens_(std::move(tokens)), diagnostics_(diagnostics), options_(options) {}
@@ -229,10 +213,11 @@ bool Parser::plainStatement() {
   const Builtin* best = nullptr;
   size_t bestWords = 0;
   for (const auto& s : builtinStatements()) {
-    auto w = words(s.name);
+    auto w = split(s.name, ' ');
     if (w.size() < bestWords) continue;
     bool match = true;
-    for (size_t i = 0; i < w.size() && match; ++i) match = isWord(w[i], static_cast<int>(i));
+    for (size_t i = 0; i < w.size() && match; ++i)
+      match = isWord(lowerCase(w[i]), static_cast<int>(i));
     if (match && w.size() > bestWords) {
       best = &s;
       bestWords = w.size();
