@@ -33,14 +33,14 @@ Main:
   IF LTRIM$(entry$) = "" THEN GOTO Main
 
   op$ = LEFT$(entry$, 1)
-  n = MID$(entry$, 2)
+  n = TRIM$(MID$(entry$, 2))
   SELECT CASE op$
     CASE "+": total += n
     CASE "-": total -= n
     CASE "*": total *= n
     CASE "/": total /= n
     CASE "a": GOTO Alarm
-    CASE ELSE: total += entry$
+    CASE ELSE: total += TRIM$(entry$)
   END SELECT
   GOTO Main
 

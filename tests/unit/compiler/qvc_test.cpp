@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -68,6 +69,21 @@ TEST_F(Qvc, AnErrorWritesNothingAndShowsEveryDiagnosticWithItsLine) {
             "    GOTO Nowhere\n"
             "         ^\n"
             "2 errors; nothing written\n");
+}
+
+// -S writes the text form that the program is laid out from: assembled, it
+// gives the program's bytes.
+TEST_F(Qvc, TextFormAssemblesToTheSameProgram) {
+  std::string desk = std::string(QV_SOURCE_DIR) + "/examples/desk.bas";
+  ASSERT_EQ(run(qvc() + " " + desk + " -o desk.prg"), 0);
+  ASSERT_EQ(run(qvc() + " -S " + desk + " -o desk.qvs"), 0);
+  ASSERT_EQ(run(std::string(QV_BINARY_DIR) + "/qvasm desk.qvs -o again.prg"), 0);
+  auto bytes = [&](const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(bytes("desk.prg").empty());
+  EXPECT_EQ(bytes("desk.prg"), bytes("again.prg"));
 }
 
 TEST_F(Qvc, LineMarkersCanBeLeftOut) {
