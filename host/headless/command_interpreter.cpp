@@ -5,6 +5,7 @@
 
 #include "kernel/platform/bios.h"
 #include "kernel/platform/dos.h"
+#include "kernel/resident/popup_api.h"
 
 namespace qv {
 
@@ -117,7 +118,7 @@ void CommandInterpreter::execute(const std::string& line) {
   } else if (word == "APICALL" || word == "APIQUEUE") {
     // The text: everything after the single space that ends the command word.
     std::string text = rest.empty() ? rest : rest.substr(1);
-    apiCall(text, word == "APICALL" ? 0x5156 : 0x5157);
+    apiCall(text, word == "APICALL" ? kApiCall : kApiQueue);
   }
 }
 
@@ -125,7 +126,7 @@ void CommandInterpreter::apiCall(const std::string& text, uint16_t dx) {
   uint16_t seg = m_.dos().currentPsp();
   m_.memory().copyIn(Memory::linear(seg, kApiTextOffset), text.data(), text.size());
   Registers r;
-  r.ax = 0xEF10;
+  r.ax = kApiFunction;
   r.dx = dx;
   r.cx = static_cast<uint16_t>(text.size());
   r.es = seg;
@@ -134,7 +135,7 @@ void CommandInterpreter::apiCall(const std::string& text, uint16_t dx) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%04X", r.ax);
   std::string out = std::string("AX=") + hex;
-  if (r.ax == 0x4F4B) {
+  if (r.ax == kApiServed) {
     std::string result(r.cx, '\0');
     m_.memory().copyOut(Memory::linear(r.es, r.bx), result.data(), result.size());
     out += " " + result;
