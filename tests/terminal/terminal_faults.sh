@@ -13,9 +13,11 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d /tmp/qv_faults.XXXXXX)
 session=qv_faults_$$
+# A tmux server of this test's own: nothing else's sessions are touched.
+tmux() { command tmux -L "qv_faults_$$" "$@"; }
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { tmux kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 screen() { tmux capture-pane -t "$session" -p; }
