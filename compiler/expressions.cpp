@@ -100,7 +100,7 @@ Parser::Expr Parser::factor() {
     advance();
     if (peek().kind == TokenKind::Number && !isSymbol("^", 1)) {
       const Token& n = advance();
-      if (n.isInteger)
+      if (n.isInteger && n.number <= 2147483647.0)
         code_.pushInteger(-static_cast<long>(n.number));
       else
         code_.pushReal(-n.number);

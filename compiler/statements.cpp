@@ -105,7 +105,7 @@ void Parser::line() {
       diagnostics_.error(first.at, "a line number is 0 to 32767, not " + first.text);
     } else {
       number = static_cast<int>(first.number);
-      std::string label = "N_" + first.text;
+      std::string label = "N_" + std::to_string(number);
       if (!labelsDefined_.emplace(label, first.at).second)
         diagnostics_.error(first.at, "line number " + first.text + " is used twice");
       code_.label(label);
@@ -419,9 +419,12 @@ void Parser::gotoStatement(bool gosub) {
 std::string Parser::targetLabel() {
   const Token& t = peek();
   if (t.kind == TokenKind::Number && t.isInteger) {
+    if (t.number > 32767) fail(t, "a line number is 0 to 32767, not " + t.text);
     advance();
-    labelsUsed_.push_back({"N_" + t.text, t});
-    return "N_" + t.text;
+    // By value, so that 010 and 10 are one line; &H numbers are values too.
+    std::string label = "N_" + std::to_string(static_cast<long long>(t.number));
+    labelsUsed_.push_back({label, t});
+    return label;
   }
   if (t.kind == TokenKind::Name && !isReserved(t.key)) {
     advance();

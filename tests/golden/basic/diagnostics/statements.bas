@@ -14,6 +14,8 @@ foo bar
 10 PRINT 1
 10 PRINT 2
 RESUME NEXT
+010 GOTO 10
+GOTO 99999
 PRINT "unterminated
 ' diagnostic: 3:6: error: undefined label Missing
 ' diagnostic: 4:7: error: undefined line number 100
@@ -28,4 +30,6 @@ PRINT "unterminated
 ' diagnostic: 13:1: error: unknown statement foo
 ' diagnostic: 15:1: error: line number 10 is used twice
 ' diagnostic: 16:8: error: RESUME NEXT is not available: use RESUME with a label
-' diagnostic: 17:7: error: string literal has no closing quote
+' diagnostic: 17:1: error: line number 010 is used twice
+' diagnostic: 18:6: error: a line number is 0 to 32767, not 99999
+' diagnostic: 19:7: error: string literal has no closing quote
