@@ -164,6 +164,22 @@ TEST_F(HeadlessRun, UnusableFilesEndTheRunWithOneLine) {
   }));
 }
 
+// The demo, examples/desk.bas built beside the kernels: Del before an entry
+// clears the total, inside one it deletes a character.
+TEST_F(HeadlessRun, DeskCalculatorDelClearsTheTotal) {
+  RunResult r = qvrt(dir_, "--headless --drive C=" QV_BINARY_DIR
+                           " --keys '1234.5{Enter}{Del}12{Left}{Del}{Enter}*3{Enter}' -- DESK");
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t at = 0;
+  for (const char* line : {"Total             0.00  > 1234.5", "Total         1,234.50  >",
+                           "Total             0.00  > 1 ", "Total             1.00  > *3",
+                           "Total             3.00  >"}) {
+    const size_t found = r.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" not found in\n" << r.out;
+    at = found;
+  }
+}
+
 TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {
   for (const char* args :
        {"--headless --frobnicate", "--headless --keys", "--headless --keys '{Nope}'",
