@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kernel/core/dispatch.h"
+#include "kernel/core/errors.h"
 #include "kernel/core/interpreter.h"
 #include "kernel/core/variables.h"
 #include "kernel/kernel.h"
@@ -34,11 +35,20 @@ void opPushVariable(Kernel& k) {
   pushVariable(k, fetchByte(k));
 }
 
-// 0x22 variable: index -> element reference.
+// 0x22 variable: index -> element reference. Index -1 stands for the scalar in
+// every reference after this, so it is refused here: readElement creates or
+// dimensions the array as for any index and fails it as above the bound
+// (error 8), where a reference would have reached the scalar (error 5).
 void opPushElement(Kernel& k) {
   const uint8_t number = fetchByte(k);
   int16_t index = 0;
-  if (popInteger(k, index)) pushElement(k, number, index);
+  if (!popInteger(k, index)) return;
+  if (index == -1) {
+    VariableValue unused;
+    if (readElement(k, number, index, unused)) fail(k, err::kSubscriptOutOfRange);
+    return;
+  }
+  pushElement(k, number, index);
 }
 
 // Stores `text` in a new temporary and pushes a reference to it.

@@ -314,7 +314,7 @@ std::string getCurrentDirectory(Kernel& k) {
 std::string getCurrentDrive(Kernel& k) {
   Registers r;
   r.ax = 0x1900;
-  dosCall(k, r);
+  dosService(k, r);
   return {static_cast<char>('A' + r.al()), ':'};
 }
 

@@ -8,6 +8,7 @@
 #include "kernel/resident/popup_api.h"
 #include "kernel/resident/residency.h"
 #include "kernel/resident/residency_internal.h"
+#include "kernel/resident/serial_sound_clock.h"
 #include "kernel/resident/startup.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/windows.h"
@@ -104,7 +105,7 @@ void activateFrom(Kernel& k, ContextId foreground) {
   }
   setDta(k, rs.kernelDta);
   for (const ActiveVector& a : kActiveVectors) setVector(k, a.vector, kernelEntry(k, a.entry));
-  k.machine->out(0x61, k.machine->in(0x61) & 0xFC);  // speaker off
+  speakerOff(k);
 
   {
     // The foreground's display into the user screen image, text mode for the

@@ -91,7 +91,7 @@ wait_for "call-0" || fail "qvcall did not end with status 0"
 tmux kill-session -t "$session"
 
 # The desk calculator: its window over the shell, popped down and up again
-# with the shell used in between, and resumed where it was.
+# with the shell used in between, resumed where it was, and Del clearing it.
 "$qvc" "$examples/desk.bas" -o DESK.\$QV
 tmux new-session -d -s "$session" -x 100 -y 30 \
   "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i' DESK; echo qvrt-ended-\$?; sleep 30"
@@ -106,4 +106,6 @@ hotkey
 wait_for "Desk calculator" || fail "the hot key did not bring the calculator back"
 tmux send-keys -t "$session" "*2" Enter
 wait_for "25.00" || fail "the calculator did not resume where it was"
+tmux send-keys -t "$session" DC "3" Enter
+wait_for " 3.00" || fail "Del did not clear the total"
 echo "PASS"

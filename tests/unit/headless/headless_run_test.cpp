@@ -164,6 +164,95 @@ TEST_F(HeadlessRun, UnusableFilesEndTheRunWithOneLine) {
   }));
 }
 
+// Tones, a timer event that pops the kernel up over the foreground and sounds
+// in its handler, key waits with a tone after each key, pop-downs and hot keys.
+constexpr const char* kTonesProgram = R"(
+.var K 0
+    push 1000, 10
+    SOUND
+    push 5
+    ON_TIMER onTimer
+loop:
+    pushVariable K
+    waitKey
+    assignStatement
+    push K
+    PRINT_ITEM
+    push 440, 2
+    SOUND
+    push K, "p"
+    isEqual
+    JUMP_IF_FALSE loop
+    POPDOWN
+    GOTO loop
+onTimer:
+    push "timer "
+    PRINT_ITEM
+    push 2000, 1
+    SOUND
+    RETURN
+)";
+
+// 200 runs of that program in each edition, eight at a time: every run prints
+// the same, shows the same display and logs the same tones.
+TEST_F(HeadlessRun, RepeatedRunsAreByteIdentical) {
+  constexpr int kRuns = 200;
+  AsmOutput program = assemble(kTonesProgram, "TONES");
+  ASSERT_TRUE(program.ok()) << program.errors[0].text();
+  std::ofstream(dir_ / "TONES.$QV", std::ios::binary)
+      .write(reinterpret_cast<const char*>(program.program.data()),
+             static_cast<std::streamsize>(program.program.size()));
+  for (const std::string kernel : {"qvrt", "qvrts"}) {
+    const std::string run = "'" QV_BINARY_DIR "/" + kernel +
+                            "' --headless --keys 'ab{Wait:3}p{Wait:8}{HotKey}c{Wait:2}p{Wait:12}"
+                            "{HotKey}d{Wait:20}' --tones t$i --dump d$i --dump-cells c$i -- TONES";
+    const std::string loop = "cd '" + dir_.string() + "' && for i in $(seq " +
+                             std::to_string(kRuns) + "); do (" + run +
+                             " >o$i 2>&1; echo $? >s$i) & if [ $((i % 8)) = 0 ]; then wait; fi; "
+                             "done; wait";
+    ASSERT_EQ(std::system(loop.c_str()), 0);
+    auto outcome = [&](int i) {
+      std::string all;
+      for (const char* part : {"s", "o", "t", "d", "c"}) {
+        const fs::path file = dir_ / (part + std::to_string(i));
+        all += std::string(part) + ":" + slurp(file) + "\n";
+        fs::remove(file);
+      }
+      return all;
+    };
+    const std::string first = outcome(1);
+    EXPECT_NE(first.find("s:0\n"), std::string::npos) << kernel << "\n" << first;
+    EXPECT_NE(first.find("t:1000 2 11\n"), std::string::npos) << kernel << "\n" << first;
+    // The timer handler's tone.
+    EXPECT_NE(first.find("\n2001 "), std::string::npos) << kernel << "\n" << first;
+    int differing = 0;
+    for (int i = 2; i <= kRuns; ++i) {
+      const std::string other = outcome(i);
+      if (other != first && differing++ == 0)
+        ADD_FAILURE() << kernel << ": run " << i << " differs from run 1:\n"
+                      << other << "\nrun 1:\n"
+                      << first;
+    }
+    EXPECT_EQ(differing, 0) << kernel;
+  }
+}
+
+// The demo, examples/desk.bas built beside the kernels: Del before an entry
+// clears the total, inside one it deletes a character.
+TEST_F(HeadlessRun, DeskCalculatorDelClearsTheTotal) {
+  RunResult r = qvrt(dir_, "--headless --drive C=" QV_BINARY_DIR
+                           " --keys '1234.5{Enter}{Del}12{Left}{Del}{Enter}*3{Enter}' -- DESK");
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t at = 0;
+  for (const char* line : {"Total             0.00  > 1234.5", "Total         1,234.50  >",
+                           "Total             0.00  > 1 ", "Total             1.00  > *3",
+                           "Total             3.00  >"}) {
+    const size_t found = r.out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" not found in\n" << r.out;
+    at = found;
+  }
+}
+
 TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {
   for (const char* args :
        {"--headless --frobnicate", "--headless --keys", "--headless --keys '{Nope}'",
