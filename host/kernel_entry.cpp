@@ -1,11 +1,20 @@
 #include "host/kernel_entry.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "kernel/kernel.h"
+
 namespace qv {
 
 namespace {
 ProcessMain& slot() {
   static ProcessMain entry;
   return entry;
+}
+std::vector<std::weak_ptr<Kernel>>& kernels() {
+  static std::vector<std::weak_ptr<Kernel>> noted;
+  return noted;
 }
 }  // namespace
 
@@ -14,6 +23,17 @@ void registerKernelEntry(ProcessMain entry) {
 }
 const ProcessMain& kernelEntry() {
   return slot();
+}
+
+void noteKernel(const std::shared_ptr<Kernel>& kernel) {
+  std::erase_if(kernels(), [](const std::weak_ptr<Kernel>& k) { return k.expired(); });
+  kernels().push_back(kernel);
+}
+bool kernelProgramRunning() {
+  return std::ranges::any_of(kernels(), [](const std::weak_ptr<Kernel>& w) {
+    const std::shared_ptr<Kernel> k = w.lock();
+    return k && k->interp.running;
+  });
 }
 
 }  // namespace qv

@@ -2,12 +2,23 @@
 // (from the executable's main) and the hosts start it as a DOS process.
 #pragma once
 
+#include <memory>
+
 #include "kernel/platform/machine.h"
 
 namespace qv {
 
+struct Kernel;
+
 void registerKernelEntry(ProcessMain entry);
 // Empty until registered: the hosts then run the foreground alone.
 const ProcessMain& kernelEntry();
+
+// The entry notes each kernel it starts (a second one that finds the first
+// installed ends at once), so the hosts can ask about the kernels alive.
+void noteKernel(const std::shared_ptr<Kernel>& kernel);
+// True while a kernel alive runs a BASIC program: only then can a call of the
+// pop-up interface be served by a program.
+bool kernelProgramRunning();
 
 }  // namespace qv

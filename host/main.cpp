@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   qv::registerKernelEntry([exeDirectory](qv::Machine& m, std::string_view tail) {
     qv::KernelConfig config = qv::builtConfig();
     config.exeDirectory = exeDirectory;
-    return qv::kernelMain(m, tail, qv::builtEdition(), config);
+    return qv::kernelMain(m, tail, qv::builtEdition(), config, qv::noteKernel);
   });
   std::string name = qv::builtEdition() == qv::Edition::Small ? "qvrts" : "qvrt";
   std::vector<std::string> args(argv + 1, argv + argc);

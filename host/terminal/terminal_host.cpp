@@ -22,6 +22,7 @@
 #include "host/drive_options.h"
 #include "host/drives/host_drives.h"
 #include "host/headless/key_script.h"
+#include "host/kernel_entry.h"
 #include "host/speaker_audio.h"
 #include "host/terminal/api_socket.h"
 #include "host/terminal/foreground_screen.h"
@@ -529,7 +530,13 @@ class ShellForeground {
 
   // A call of the pop-up interface, made as a program on the PC makes it. The
   // text stays in its block until the next call (a queued call reads it later).
+  // While no BASIC program runs, the call is answered at once with AX 0: the
+  // client says so instead of popping the kernel up to its prompt.
   void apiCall(const ApiRequest& call) {
+    if (!kernelProgramRunning()) {
+      host_.answerApi(call, 0, "");
+      return;
+    }
     host_.refreshViewIfDirty(m_);  // the call may pop the kernel up over it
     if (apiBlock_ == 0) {
       Registers a;

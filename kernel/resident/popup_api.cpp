@@ -16,10 +16,6 @@ void popUpApi(Kernel& k, Registers& r) {
     r.ax = 0;
     return;
   }
-  if (!k.interp.running) {
-    r.ax = 0;  // no program runs to serve the call: answered at once
-    return;
-  }
   rs.keyFeedCount = 0;
   rs.resumeAfterFeed = 0;
   rs.apiArgumentLength = r.cx;

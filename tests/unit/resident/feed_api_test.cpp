@@ -175,21 +175,19 @@ TEST(PopUpApi, SynchronousCallIsAnsweredWithTheProgramsResult) {
   EXPECT_EQ(variableText(*o.kernel, 1), "3");
 }
 
-TEST(PopUpApi, CallWhileNoProgramRunsGetsZeroAtOnce) {
-  Memory mem;
-  Kernel k(mem);
-  k.resident.keyFeedCount = 2;
-  for (uint16_t kind : {kApiCall, kApiQueue}) {
-    Registers r;
-    r.ax = kApiFunction;
-    r.dx = kind;
-    r.cx = 3;
-    popUpApi(k, r);  // no pop-up to the prompt, nothing queued
-    EXPECT_EQ(r.ax, 0);
-    EXPECT_EQ(k.resident.active, 0);
-    EXPECT_EQ(k.resident.apiRequest, 0);
-    EXPECT_EQ(k.resident.keyFeedCount, 2);
-  }
+TEST(PopUpApi, CallWhileNoProgramRunsPopsUpToThePrompt) {
+  // The kernel comes up with reason 3 at its prompt; the hot key (after the
+  // guard's ticks) pops it down and the caller then gets the empty result.
+  Scenario s;
+  s.keys = "APICALL hi{Enter}{Wait:8}{HotKey}{Wait:8}";
+  Outcome o = runScenario(s);
+  ASSERT_TRUE(o.kernel);
+  EXPECT_EQ(o.kernel->resident.activationReason, 3);
+  EXPECT_EQ(o.kernel->resident.active, 0);
+  EXPECT_NE(o.dump.find("AX=4F4B"), std::string::npos) << o.dump;
+  bool prompted = false;
+  for (const std::string& f : o.frames) prompted = prompted || showsKernelWindow(f);
+  EXPECT_TRUE(prompted);
 }
 
 TEST(PopUpApi, CallWhileTheKernelIsUpOrBusyGetsZero) {
