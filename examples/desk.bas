@@ -70,7 +70,15 @@ ShowClock:
   BORDER "", Title$, " " + FMT(TIME, "T$") + " "
   RETURN
 
-' A bad number or a division by zero: say so and take the next entry.
+' A bad number or a division by zero: say so and take the next entry. The
+' small kernel has no number or time formats (error 34): retrying would fail
+' again at once, so the calculator stops and says why.
 BadEntry:
+  IF ERR = 34 THEN RESUME NeedsFullKernel
   PRINT "  ?";
   RESUME Main
+
+NeedsFullKernel:
+  PRINT
+  PRINT "The desk calculator needs the full kernel, qvrt."
+  END

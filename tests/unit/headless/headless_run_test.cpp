@@ -31,11 +31,11 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs qvrt with `args` in the directory `dir`.
-RunResult qvrt(const fs::path& dir, const std::string& args) {
+// Runs qvrt (or the kernel named) with `args` in the directory `dir`.
+RunResult qvrt(const fs::path& dir, const std::string& args, const std::string& kernel = "qvrt") {
   fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::string cmd = "cd '" + dir.string() + "' && '" QV_BINARY_DIR "/qvrt' " + args + " >'" +
-                    out.string() + "' 2>'" + err.string() + "'";
+  std::string cmd = "cd '" + dir.string() + "' && '" QV_BINARY_DIR "/" + kernel + "' " + args +
+                    " >'" + out.string() + "' 2>'" + err.string() + "'";
   int raw = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -251,6 +251,16 @@ TEST_F(HeadlessRun, DeskCalculatorDelClearsTheTotal) {
     ASSERT_NE(found, std::string::npos) << "\"" << line << "\" not found in\n" << r.out;
     at = found;
   }
+}
+
+// The small kernel lacks the calculator's number and time formats: the
+// calculator says so and stops instead of retrying the failing format forever.
+TEST_F(HeadlessRun, DeskCalculatorStopsOnTheSmallKernel) {
+  RunResult r =
+      qvrt(dir_, "--headless --drive C=" QV_BINARY_DIR " --keys '12{Enter}' -- DESK", "qvrts");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("The desk calculator needs the full kernel, qvrt."), std::string::npos)
+      << r.out;
 }
 
 TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {
