@@ -17,6 +17,9 @@ struct InterpreterState {
   int16_t currentLine = 0;
   int16_t locationNumber = 0;
   bool temporariesInUse = false;  // set whenever a temporary variable is allocated
+  // Runs every opcode through its handler, one table call each: the reference
+  // the fast engine is compared with.
+  bool plainDispatch = false;
 
   // Requests set at interrupt time and honoured at statement boundaries.
   volatile uint8_t breakRequest = 0;
