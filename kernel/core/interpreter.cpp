@@ -10,8 +10,6 @@
 
 namespace qv {
 
-namespace {
-
 // Error path: drop a half-built FOR frame and the operands, then offer the
 // error to the program's handler. False when the program stops.
 bool takeErrorPath(Kernel& k) {
@@ -19,8 +17,6 @@ bool takeErrorPath(Kernel& k) {
   k.stack.clear();
   return trapError(k);
 }
-
-}  // namespace
 
 // Ctrl-Break and pop-down requests, until neither is pending.
 void honourRequests(Kernel& k) {
@@ -38,9 +34,6 @@ void honourRequests(Kernel& k) {
   }
 }
 
-namespace {
-
-// The work after every statement opcode. False on an error (left in k.errorCode).
 bool statementBoundary(Kernel& k) {
   k.interp.restartAddress = k.interp.pc;
   if (k.interp.temporariesInUse) freeTemporaries(k);
@@ -51,6 +44,8 @@ bool statementBoundary(Kernel& k) {
   return true;
 }
 
+namespace {
+
 void stop(Kernel& k) {
   k.interp.running = false;
   k.interp.printerOutput = 0;
@@ -60,6 +55,10 @@ void stop(Kernel& k) {
 }  // namespace
 
 void interpreterLoop(Kernel& k) {
+  if (!k.interp.plainDispatch && threadedLoop(k)) {
+    stop(k);
+    return;
+  }
   const auto& table = dispatchTable(k.edition);
   while (k.interp.running) {
     const uint8_t opcode = fetchByte(k);

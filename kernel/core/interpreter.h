@@ -51,6 +51,16 @@ void runBody(Kernel& k, std::span<const uint8_t> body, uint8_t commonCount = 0);
 // until neither is pending; also for waits inside a statement (a tone).
 void honourRequests(Kernel& k);
 
+// The pieces of the loop both engines share: the work after every statement
+// opcode (false on an error, left in k.errorCode), and the error path that
+// drops a half-built FOR frame and the operands and offers the error to the
+// program's handler (false when the program stops).
+bool statementBoundary(Kernel& k);
+bool takeErrorPath(Kernel& k);
+// The fast engine; false, having run nothing, when the program or data segment
+// would wrap at 1 MB (the plain loop runs it then).
+bool threadedLoop(Kernel& k);
+
 // The interpreter's part of the run reset (kernel/kernel.h): Ctrl-Break
 // enabled, the hot key unlocked.
 void runResetInterpreter(Kernel& k);

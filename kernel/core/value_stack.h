@@ -39,7 +39,9 @@ struct Operand {
 };
 
 struct ValueStack {
-  std::array<uint8_t, kValueStackSize> bytes{};
+  // The cells, and a few bytes past the capacity so that a 3-byte cell can be
+  // written as one 4-byte store.
+  std::array<uint8_t, kValueStackSize + 8> bytes{};
   uint16_t sp = 0;  // bytes in use
   // popString: the variable and index of the popped reference cell before any
   // conversion, for statements that write back to it (kNoReference when the

@@ -175,6 +175,7 @@ class Machine {
   // next safe point of the running side lets the host deliver them. One flag
   // test when nothing waits; the headless host never sets it.
   void notifyEvents() { eventsWaiting_.store(true, std::memory_order_release); }
+  bool eventsWaiting() const { return eventsWaiting_.load(std::memory_order_relaxed); }
   void safePoint() {
     if (eventsWaiting_.load(std::memory_order_relaxed) &&
         eventsWaiting_.exchange(false, std::memory_order_acquire))

@@ -1,0 +1,461 @@
+// The fast engine: threaded dispatch (a computed goto per opcode) with the
+// program counter and the stack pointer in locals and the program and data
+// segments reached through host pointers. The opcodes programs run most have
+// fast paths; each either completes its opcode where no error is possible or
+// leaves everything as it found it and goes to the opcode's handler, which
+// every other opcode gets at once. The handlers see k.interp.pc and
+// k.stack.sp as the plain loop leaves them.
+#include <cmath>
+#include <cstring>
+
+#include "kernel/core/dispatch.h"
+#include "kernel/core/fast_operands.h"
+#include "kernel/core/interpreter.h"
+#include "kernel/core/kernel.h"
+#include "kernel/expr/numeric_functions.h"
+#include "kernel/platform/machine.h"
+
+namespace qv {
+
+namespace {
+
+using fast::cellNumber;
+using fast::word;
+
+// left op right for add, subtract, multiply and divide with the operators'
+// result kinds, when no error is possible; false leaves it to the handler.
+[[gnu::always_inline]] inline bool quickArithmetic(Arithmetic op, const NumericValue& l,
+                                                   const NumericValue& r, NumericValue& out) {
+  if (l.isInteger && r.isInteger) {
+    const int32_t a = l.integer, b = r.integer;
+    int32_t n = 0;
+    switch (op) {
+      case Arithmetic::Add: n = a + b; break;
+      case Arithmetic::Subtract: n = a - b; break;
+      case Arithmetic::Multiply: n = a * b; break;
+      case Arithmetic::Divide:
+        if (b == 0 || (a == INT16_MIN && b == -1)) return false;
+        if (a % b != 0) {
+          out = {false, 0, static_cast<double>(a) / b};
+          return true;
+        }
+        n = a / b;
+        break;
+      default: return false;
+    }
+    if (n >= INT16_MIN && n <= INT16_MAX) {
+      out = {true, static_cast<int16_t>(n), 0.0};
+    } else {
+      out = {false, 0, static_cast<double>(n)};
+    }
+    return true;
+  }
+  const double a = fast::realOf(l), b = fast::realOf(r);
+  double x = 0.0;
+  switch (op) {
+    case Arithmetic::Add: x = a + b; break;
+    case Arithmetic::Subtract: x = a - b; break;
+    case Arithmetic::Multiply: x = a * b; break;
+    case Arithmetic::Divide:
+      if (b == 0.0) return false;
+      x = a / b;
+      break;
+    default: return false;
+  }
+  if (!std::isfinite(x)) return false;
+  out = {false, 0, x};
+  return true;
+}
+
+// -1, 0, +1 as l is below, equal to or above r, as compareValues orders numbers.
+[[gnu::always_inline]] inline int compareNumbers(const NumericValue& l, const NumericValue& r) {
+  if (l.isInteger && r.isInteger) return (l.integer > r.integer) - (l.integer < r.integer);
+  const double a = fast::realOf(l), b = fast::realOf(r);
+  return (a > b) - (a < b);
+}
+
+// Stores a number over an entry's block of the same size in place, as
+// storeNumber does; false when the store must allocate.
+[[gnu::always_inline]] inline bool storeInPlace(uint8_t* data, uint16_t entry,
+                                                const NumericValue& v) {
+  const uint8_t flags = data[entry];
+  const uint16_t length = word(data + entry + 1);
+  const uint16_t size = v.isInteger ? 2 : 8;
+  if (length != size || (flags & vflag::kNoData)) return false;
+  uint8_t* block = data + word(data + entry + 3);
+  if (v.isInteger) {
+    fast::setWord(block, static_cast<uint16_t>(v.integer));
+  } else {
+    std::memcpy(block, &v.real, 8);
+  }
+  const auto kept = static_cast<uint8_t>(flags & (vflag::kUndimensioned | vflag::kArray));
+  data[entry] = static_cast<uint8_t>(kept | (v.isInteger ? vflag::kInteger : vflag::kReal));
+  return true;
+}
+
+// Pushes a number cell at sp with one store for an integer; false when the
+// cell does not fit (the handler then raises error 6).
+[[gnu::always_inline]] inline bool pushNumber(Kernel& k, uint8_t* stack, uint16_t& sp,
+                                              const NumericValue& v) {
+  if (v.isInteger) {
+    if (sp + 3 > kValueStackSize) return false;
+    const uint32_t cell = static_cast<uint16_t>(v.integer) | (uint32_t{kIntegerCell} << 16);
+    std::memcpy(stack + sp, &cell, 4);  // the stack has room past its end for this
+    sp = static_cast<uint16_t>(sp + 3);
+    return true;
+  }
+  if (sp + 9 > kValueStackSize) return false;
+  k.interp.realAccumulator = v.real;
+  std::memcpy(stack + sp, &v.real, 8);
+  stack[sp + 8] = kRealCell;
+  sp = static_cast<uint16_t>(sp + 9);
+  return true;
+}
+
+// A segment the engine reaches through a host pointer must lie below 1 MB
+// with room for a record's few bytes past its end.
+bool segmentFits(uint16_t segment) {
+  return Memory::linear(segment, 0) == (uint32_t{segment} << 4) &&
+         (uint32_t{segment} << 4) + 0x10000u + 16 <= Memory::kSize;
+}
+
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+bool threadedLoop(Kernel& k) {
+  if (!segmentFits(k.programSegment) || !segmentFits(k.dataSegment)) return false;
+  const auto& table = dispatchTable(k.edition);
+
+  void* labels[256];
+  for (int i = 0; i < 256; ++i) labels[i] = i < kOpcodeCount ? &&handler : &&badOpcode;
+  labels[0x01] = &&add;
+  labels[0x02] = &&subtract;
+  labels[0x03] = &&multiply;
+  labels[0x04] = &&divide;
+  for (int i = 0x07; i <= 0x0C; ++i) labels[i] = &&comparison;
+  for (int i = 0x14; i <= 0x1D; ++i) labels[i] = &&pushDigit;
+  labels[0x1E] = &&pushByte;
+  labels[0x1F] = &&pushInteger;
+  labels[0x20] = &&pushReal;
+  labels[0x21] = &&pushVariable;
+  labels[0x22] = &&pushElement;
+  labels[0x24] = &&setLine;
+  labels[0x29] = &&assign;
+  labels[0x6A] = &&modulo;
+  labels[0x86] = &&assign;
+  for (int i = 0x87; i <= 0x8A; ++i) labels[i] = &&compoundAssign;
+  labels[0x8F] = &&jump;
+  labels[0x90] = &&jumpIfFalse;
+  labels[0x91] = &&jumpIfTrue;
+  labels[0x92] = &&gosub;
+  labels[0x93] = &&returnFromGosub;
+  labels[0xA3] = &&next;
+  for (int i = 0; i < kOpcodeCount; ++i)
+    if (k.edition == Edition::Small && kOpcodes[i].missingInSmall) labels[i] = &&handler;
+
+  uint8_t* const memory = k.mem.data();
+  const uint8_t* program = memory + (uint32_t{k.programSegment} << 4);
+  uint8_t* data = memory + (uint32_t{k.dataSegment} << 4);
+  uint8_t* const stack = k.stack.bytes.data();
+  uint16_t pc = k.interp.pc;
+  uint16_t sp = k.stack.sp;
+  uint8_t op = 0;
+  NumericValue a, b, result;
+  uint16_t sizeA = 0, sizeB = 0;
+
+#define QV_NEXT_OPCODE()   \
+  do {                     \
+    op = program[pc++];    \
+    goto* labels[op];      \
+  } while (0)
+// The opcode's own handler, with nothing of the fast path done.
+#define QV_HANDLER() goto handler
+// The right operand in A, the left one in B, both read with no effect.
+#define QV_TWO_NUMBERS()                                           \
+  sizeA = cellNumber(stack, sp, data, a);                          \
+  if (sizeA == 0) QV_HANDLER();                                    \
+  sizeB = cellNumber(stack, static_cast<uint16_t>(sp - sizeA), data, b); \
+  if (sizeB == 0) QV_HANDLER()
+
+  if (!k.interp.running) goto done;
+  QV_NEXT_OPCODE();
+
+handler:
+  k.interp.pc = pc;
+  k.stack.sp = sp;
+  table[op](k);
+  pc = k.interp.pc;
+  sp = k.stack.sp;
+  program = memory + (uint32_t{k.programSegment} << 4);
+  data = memory + (uint32_t{k.dataSegment} << 4);
+  if (k.errorCode != 0) goto error;
+  if (isStatement(op)) goto boundary;
+  if (!k.interp.running) goto done;
+  QV_NEXT_OPCODE();
+
+badOpcode:
+  k.errorCode = err::kInternalMemoryCorrupt;
+  goto error;
+
+error:
+  k.interp.pc = pc;
+  k.stack.sp = sp;
+  if (!takeErrorPath(k)) return true;
+  pc = k.interp.pc;
+  sp = k.stack.sp;
+  if (!k.interp.running) goto done;
+  QV_NEXT_OPCODE();
+
+boundary:
+  k.interp.restartAddress = pc;
+  if (k.interp.temporariesInUse | k.interp.breakRequest | k.interp.popDownRequest |
+      k.control.pendingKey | k.control.pendingTimer | (k.machine && k.machine->eventsWaiting())) {
+    k.interp.pc = pc;
+    k.stack.sp = sp;
+    if (!statementBoundary(k)) {
+      pc = k.interp.pc;
+      sp = k.stack.sp;
+      goto error;
+    }
+    pc = k.interp.pc;
+    sp = k.stack.sp;
+    program = memory + (uint32_t{k.programSegment} << 4);
+    data = memory + (uint32_t{k.dataSegment} << 4);
+  }
+  if (!k.interp.running) goto done;
+  QV_NEXT_OPCODE();
+
+  // --- Pushes -------------------------------------------------------------
+pushDigit:
+  if (sp + 3 > kValueStackSize) QV_HANDLER();
+  pushNumber(k, stack, sp, {true, static_cast<int16_t>(op - 0x14), 0.0});
+  QV_NEXT_OPCODE();
+
+pushByte:
+  if (sp + 3 > kValueStackSize) QV_HANDLER();
+  pushNumber(k, stack, sp, {true, program[pc], 0.0});
+  ++pc;
+  QV_NEXT_OPCODE();
+
+pushInteger:
+  if (pc > 0xFFFE || sp + 3 > kValueStackSize) QV_HANDLER();
+  pushNumber(k, stack, sp, {true, static_cast<int16_t>(word(program + pc)), 0.0});
+  pc = static_cast<uint16_t>(pc + 2);
+  QV_NEXT_OPCODE();
+
+pushReal:
+  if (pc > 0xFFF8 || sp + 9 > kValueStackSize) QV_HANDLER();
+  result.isInteger = false;
+  std::memcpy(&result.real, program + pc, 8);
+  pushNumber(k, stack, sp, result);
+  pc = static_cast<uint16_t>(pc + 8);
+  QV_NEXT_OPCODE();
+
+pushVariable:
+  if (sp + 2 > kValueStackSize) QV_HANDLER();
+  stack[sp] = program[pc++];
+  stack[sp + 1] = kVariableCell;
+  sp = static_cast<uint16_t>(sp + 2);
+  QV_NEXT_OPCODE();
+
+pushElement:  // index -> element cell (5 bytes: index, 0x1F, number, type)
+{
+  sizeA = cellNumber(stack, sp, data, a);
+  if (sizeA == 0 || !a.isInteger) QV_HANDLER();
+  const uint16_t at = static_cast<uint16_t>(sp - sizeA);
+  if (at + 5 > kValueStackSize) QV_HANDLER();
+  fast::setWord(stack + at, static_cast<uint16_t>(a.integer));
+  stack[at + 2] = kIntegerCell;
+  stack[at + 3] = program[pc++];
+  stack[at + 4] = kElementCell;
+  sp = static_cast<uint16_t>(at + 5);
+  QV_NEXT_OPCODE();
+}
+
+setLine:
+  if (pc > 0xFFFE) QV_HANDLER();
+  k.interp.currentLine = static_cast<int16_t>(word(program + pc));
+  pc = static_cast<uint16_t>(pc + 2);
+  QV_NEXT_OPCODE();
+
+  // --- Operators ----------------------------------------------------------
+add:
+  QV_TWO_NUMBERS();
+  if (!quickArithmetic(Arithmetic::Add, b, a, result)) QV_HANDLER();
+  goto pushResult;
+subtract:
+  QV_TWO_NUMBERS();
+  if (!quickArithmetic(Arithmetic::Subtract, b, a, result)) QV_HANDLER();
+  goto pushResult;
+multiply:
+  QV_TWO_NUMBERS();
+  if (!quickArithmetic(Arithmetic::Multiply, b, a, result)) QV_HANDLER();
+  goto pushResult;
+divide:
+  QV_TWO_NUMBERS();
+  if (!quickArithmetic(Arithmetic::Divide, b, a, result)) QV_HANDLER();
+  goto pushResult;
+modulo:
+  QV_TWO_NUMBERS();
+  if (!quickModulo(b, a, result)) QV_HANDLER();
+  goto pushResult;
+
+comparison: {
+  QV_TWO_NUMBERS();
+  const int c = compareNumbers(b, a);
+  bool holds = false;
+  switch (op) {
+    case 0x07: holds = c == 0; break;
+    case 0x08: holds = c != 0; break;
+    case 0x09: holds = c < 0; break;
+    case 0x0A: holds = c > 0; break;
+    case 0x0B: holds = c <= 0; break;
+    default: holds = c >= 0; break;
+  }
+  result = {true, static_cast<int16_t>(holds ? 1 : 0), 0.0};
+  goto pushResult;
+}
+
+pushResult: {
+  uint16_t at = static_cast<uint16_t>(sp - sizeA - sizeB);
+  if (!pushNumber(k, stack, at, result)) QV_HANDLER();
+  sp = at;
+  QV_NEXT_OPCODE();
+}
+
+  // --- Assignments --------------------------------------------------------
+assign: {  // reference, value -> store in place
+  sizeA = cellNumber(stack, sp, data, a);
+  if (sizeA == 0) QV_HANDLER();
+  const auto below = static_cast<uint16_t>(sp - sizeA);
+  const uint16_t entry = fast::referenceEntry(stack, below, data, sizeB);
+  if (entry == 0 || !storeInPlace(data, entry, a)) QV_HANDLER();
+  sp = static_cast<uint16_t>(below - sizeB);
+  if (op == 0x29) QV_NEXT_OPCODE();
+  goto boundary;
+}
+
+compoundAssign: {  // reference op= value, stored back in place
+  sizeA = cellNumber(stack, sp, data, a);
+  if (sizeA == 0) QV_HANDLER();
+  const auto below = static_cast<uint16_t>(sp - sizeA);
+  const uint16_t entry = fast::referenceEntry(stack, below, data, sizeB);
+  if (entry == 0 || !fast::entryNumber(data, entry, b)) QV_HANDLER();
+  if (!quickArithmetic(static_cast<Arithmetic>(op - 0x87), b, a, result)) QV_HANDLER();
+  if (!storeInPlace(data, entry, result)) QV_HANDLER();
+  sp = static_cast<uint16_t>(below - sizeB);
+  goto boundary;
+}
+
+  // --- Control flow -------------------------------------------------------
+jump:
+  if (pc > 0xFFFE) QV_HANDLER();
+  pc = word(program + pc);
+  goto boundary;
+
+jumpIfFalse:
+jumpIfTrue: {
+  if (pc > 0xFFFE) QV_HANDLER();
+  sizeA = cellNumber(stack, sp, data, a);
+  if (sizeA == 0) QV_HANDLER();
+  const bool truth = a.isInteger ? a.integer != 0 : a.real != 0.0;
+  sp = static_cast<uint16_t>(sp - sizeA);
+  if (truth == (op == 0x91)) {
+    pc = word(program + pc);
+  } else {
+    pc = static_cast<uint16_t>(pc + 2);
+  }
+  goto boundary;
+}
+
+gosub:
+  if (pc > 0xFFFE || k.control.gosubDepth >= kGosubLimit) QV_HANDLER();
+  k.control.gosub[k.control.gosubDepth++] = static_cast<uint16_t>(pc + 2);
+  pc = word(program + pc);
+  goto boundary;
+
+returnFromGosub:
+  if (k.control.gosubDepth == 0) QV_HANDLER();
+  pc = k.control.gosub[--k.control.gosubDepth];
+  goto boundary;
+
+next: {  // the newest frame's loop, an existing numeric counter, no overflow
+  ControlState& c = k.control;
+  if (pc > 0xFFFE || c.forDepth < kForFrameSize) QV_HANDLER();
+  const uint16_t body = word(program + pc);
+  const int at = c.forDepth - kForFrameSize;
+  const uint8_t* f = &c.forStack[at];
+  if (word(f + frame::kBody) != body) QV_HANDLER();
+  const uint16_t entry = fast::scalarEntry(data, f[frame::kVariable]);
+  if (entry == 0 || !fast::entryNumber(data, entry, a)) QV_HANDLER();
+  const uint8_t* step = f + frame::kStep;
+  const uint8_t* limit = f + frame::kLimit;
+  int compare = 0;
+  bool negative = false;
+  if (a.isInteger && step[8] == kIntegerCell) {
+    const int32_t sum = int32_t{a.integer} + static_cast<int16_t>(word(step));
+    if (sum < INT16_MIN || sum > INT16_MAX) QV_HANDLER();
+    fast::setWord(data + word(data + entry + 3), static_cast<uint16_t>(sum));
+    if (limit[8] == kIntegerCell) {
+      const int16_t bound = static_cast<int16_t>(word(limit));
+      compare = (sum > bound) - (sum < bound);
+    } else {
+      double bound = 0.0;
+      std::memcpy(&bound, limit, 8);
+      compare = (sum > bound) - (sum < bound);
+    }
+    negative = (step[1] & 0x80) != 0;
+  } else if (!a.isInteger) {
+    double stepValue = 0.0, bound = 0.0;
+    if (step[8] == kIntegerCell) {
+      stepValue = static_cast<int16_t>(word(step));
+    } else {
+      std::memcpy(&stepValue, step, 8);
+    }
+    const double sum = a.real + stepValue;
+    if (!std::isfinite(sum)) QV_HANDLER();
+    std::memcpy(data + word(data + entry + 3), &sum, 8);
+    if (limit[8] == kIntegerCell) {
+      bound = static_cast<int16_t>(word(limit));
+    } else {
+      std::memcpy(&bound, limit, 8);
+    }
+    compare = (sum > bound) - (sum < bound);
+    negative = std::signbit(stepValue);
+  } else {
+    QV_HANDLER();
+  }
+  if (compare == (negative ? -1 : 1)) {
+    c.forDepth = static_cast<uint16_t>(at);
+    pc = static_cast<uint16_t>(pc + 2);
+  } else {
+    pc = body;
+  }
+  c.committedForDepth = c.forDepth;
+  goto boundary;
+}
+
+done:
+  k.interp.pc = pc;
+  k.stack.sp = sp;
+  return true;
+
+#undef QV_NEXT_OPCODE
+#undef QV_HANDLER
+#undef QV_TWO_NUMBERS
+}
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#else
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace qv
