@@ -15,23 +15,23 @@
 
 namespace qv::fast {
 
-inline uint16_t word(const uint8_t* p) {
+[[gnu::always_inline]] inline uint16_t word(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-inline void setWord(uint8_t* p, uint16_t v) {
+[[gnu::always_inline]] inline void setWord(uint8_t* p, uint16_t v) {
   std::memcpy(p, &v, 2);  // the host is little-endian, as the guest
 }
 
 // The entry of an existing scalar record, 0 when reading it is not that simple.
 // `data` is the data segment's first byte.
-inline uint16_t scalarEntry(const uint8_t* data, uint8_t number) {
+[[gnu::always_inline]] inline uint16_t scalarEntry(const uint8_t* data, uint8_t number) {
   const uint16_t record = word(data + kSlotTableOffset + 2 * number);
   if (record == 0 || (data[record] & vflag::kArray)) return 0;
   return record;
 }
 
 // The entry of an element of a dimensioned array within its bound, else 0.
-inline uint16_t elementEntry(const uint8_t* data, uint8_t number, int16_t index) {
+[[gnu::always_inline]] inline uint16_t elementEntry(const uint8_t* data, uint8_t number, int16_t index) {
   const uint16_t record = word(data + kSlotTableOffset + 2 * number);
   if (record == 0 || index < 0) return 0;
   const uint8_t flags = data[record];
@@ -41,7 +41,7 @@ inline uint16_t elementEntry(const uint8_t* data, uint8_t number, int16_t index)
 }
 
 // The number an entry holds; false for a string or an empty value.
-inline bool entryNumber(const uint8_t* data, uint16_t entry, NumericValue& out) {
+[[gnu::always_inline]] inline bool entryNumber(const uint8_t* data, uint16_t entry, NumericValue& out) {
   const uint8_t flags = data[entry];
   const uint16_t length = word(data + entry + 1);
   const uint8_t* value = data + word(data + entry + 3);
@@ -60,7 +60,7 @@ inline bool entryNumber(const uint8_t* data, uint16_t entry, NumericValue& out) 
 
 // The entry a reference cell ending at `end` denotes when it exists as above,
 // with the cell's size; 0 otherwise.
-inline uint16_t referenceEntry(const uint8_t* stack, uint16_t end, const uint8_t* data,
+[[gnu::always_inline]] inline uint16_t referenceEntry(const uint8_t* stack, uint16_t end, const uint8_t* data,
                                uint16_t& size) {
   if (end >= 2 && stack[end - 1] == kVariableCell) {
     size = 2;
@@ -75,7 +75,7 @@ inline uint16_t referenceEntry(const uint8_t* stack, uint16_t end, const uint8_t
 
 // The number in the cell ending at `end`: a number cell or a reference to an
 // existing number. Its size, or 0 when the general pop must read it.
-inline uint16_t cellNumber(const uint8_t* stack, uint16_t end, const uint8_t* data,
+[[gnu::always_inline]] inline uint16_t cellNumber(const uint8_t* stack, uint16_t end, const uint8_t* data,
                            NumericValue& out) {
   if (end == 0) return 0;
   const uint8_t type = stack[end - 1];
@@ -95,7 +95,7 @@ inline uint16_t cellNumber(const uint8_t* stack, uint16_t end, const uint8_t* da
   return size;
 }
 
-inline double realOf(const NumericValue& v) {
+[[gnu::always_inline]] inline double realOf(const NumericValue& v) {
   return v.isInteger ? v.integer : v.real;
 }
 

@@ -5,6 +5,7 @@
 // leaves everything as it found it and goes to the opcode's handler, which
 // every other opcode gets at once. The handlers see k.interp.pc and
 // k.stack.sp as the plain loop leaves them.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -112,6 +113,31 @@ using fast::word;
   return true;
 }
 
+// Whether the statement boundary has work of the kernel's own: temporaries to
+// free, a break or pop-down request, a pending event. Only handlers and the
+// boundary itself change these (interrupts arrive inside them), so the engine
+// looks again after each of them and keeps its bit of the attention word.
+class KernelAttention {
+ public:
+  explicit KernelAttention(std::atomic<uint32_t>& word) : word_(word) {}
+  // The bit is read back rather than remembered: a loop run inside a
+  // boundary (a pop-up's program) shares the word.
+  void update(const Kernel& k) {
+    const bool wanted = k.interp.temporariesInUse | k.interp.breakRequest |
+                        k.interp.popDownRequest | k.control.pendingKey | k.control.pendingTimer;
+    const bool raised = word_.load(std::memory_order_relaxed) & kAttentionKernel;
+    if (wanted == raised) return;
+    if (wanted) {
+      word_.fetch_or(kAttentionKernel, std::memory_order_relaxed);
+    } else {
+      word_.fetch_and(~kAttentionKernel, std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  std::atomic<uint32_t>& word_;
+};
+
 // A segment the engine reaches through a host pointer must lie below 1 MB
 // with room for a record's few bytes past its end.
 bool segmentFits(uint16_t segment) {
@@ -160,6 +186,13 @@ bool threadedLoop(Kernel& k) {
   for (int i = 0; i < kOpcodeCount; ++i)
     if (k.edition == Edition::Small && kOpcodes[i].missingInSmall) labels[i] = &&handler;
 
+  // One word to test at a statement boundary: the machine's, whose host bit
+  // real-time hosts set from their threads, or one of the loop's own.
+  std::atomic<uint32_t> ownWord{0};
+  std::atomic<uint32_t>& attention = k.machine ? k.machine->attention() : ownWord;
+  KernelAttention kernelWork(attention);
+  kernelWork.update(k);
+
   uint8_t* const memory = k.mem.data();
   const uint8_t* program = memory + (uint32_t{k.programSegment} << 4);
   uint8_t* data = memory + (uint32_t{k.dataSegment} << 4);
@@ -195,6 +228,7 @@ handler:
   sp = k.stack.sp;
   program = memory + (uint32_t{k.programSegment} << 4);
   data = memory + (uint32_t{k.dataSegment} << 4);
+  kernelWork.update(k);
   if (k.errorCode != 0) goto error;
   if (isStatement(op)) goto boundary;
   if (!k.interp.running) goto done;
@@ -208,6 +242,7 @@ error:
   k.interp.pc = pc;
   k.stack.sp = sp;
   if (!takeErrorPath(k)) return true;
+  kernelWork.update(k);
   pc = k.interp.pc;
   sp = k.stack.sp;
   if (!k.interp.running) goto done;
@@ -215,11 +250,12 @@ error:
 
 boundary:
   k.interp.restartAddress = pc;
-  if (k.interp.temporariesInUse | k.interp.breakRequest | k.interp.popDownRequest |
-      k.control.pendingKey | k.control.pendingTimer | (k.machine && k.machine->eventsWaiting())) {
+  if (attention.load(std::memory_order_relaxed) != 0) {
     k.interp.pc = pc;
     k.stack.sp = sp;
-    if (!statementBoundary(k)) {
+    const bool ok = statementBoundary(k);
+    kernelWork.update(k);
+    if (!ok) {
       pc = k.interp.pc;
       sp = k.stack.sp;
       goto error;

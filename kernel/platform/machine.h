@@ -93,6 +93,10 @@ struct ExecResult {
   uint16_t error = 0;     // DOS error when it could not start (8: not enough memory)
 };
 
+// The bits of the attention word.
+inline constexpr uint32_t kAttentionHostEvents = 1;  // the host has events to deliver
+inline constexpr uint32_t kAttentionKernel = 2;      // the kernel has boundary work
+
 class Machine {
  public:
   explicit Machine(MachineOptions options = {}, HostIo* host = nullptr);
@@ -172,13 +176,19 @@ class Machine {
   int run(std::function<void()> foreground);
 
   // Real-time hosts: any thread may say that events (ticks, keys) wait; the
-  // next safe point of the running side lets the host deliver them. One flag
-  // test when nothing waits; the headless host never sets it.
-  void notifyEvents() { eventsWaiting_.store(true, std::memory_order_release); }
-  bool eventsWaiting() const { return eventsWaiting_.load(std::memory_order_relaxed); }
+  // next safe point of the running side lets the host deliver them. They set
+  // their bit of the attention word, which the interpreter tests at every
+  // statement boundary together with its own bit (work of the kernel's own:
+  // temporaries, requests, pending events); the headless host never sets it.
+  void notifyEvents() { attention_.fetch_or(kAttentionHostEvents, std::memory_order_release); }
+  bool eventsWaiting() const {
+    return attention_.load(std::memory_order_relaxed) & kAttentionHostEvents;
+  }
+  std::atomic<uint32_t>& attention() { return attention_; }
   void safePoint() {
-    if (eventsWaiting_.load(std::memory_order_relaxed) &&
-        eventsWaiting_.exchange(false, std::memory_order_acquire))
+    if (eventsWaiting() &&
+        (attention_.fetch_and(~kAttentionHostEvents, std::memory_order_acquire) &
+         kAttentionHostEvents))
       host_->safePoint(*this);
   }
   // Ends the run with an exit status (the first one given counts); never
@@ -214,7 +224,7 @@ class Machine {
   std::optional<uint16_t> forcedKeyWord_;
   Contexts contexts_;
   ContextId foreground_ = kHostContext;
-  std::atomic<bool> eventsWaiting_{false};
+  std::atomic<uint32_t> attention_{0};
   bool halted_ = false;
   int exitStatus_ = 0;
 };
