@@ -31,7 +31,8 @@ namespace qv::fast {
 }
 
 // The entry of an element of a dimensioned array within its bound, else 0.
-[[gnu::always_inline]] inline uint16_t elementEntry(const uint8_t* data, uint8_t number, int16_t index) {
+[[gnu::always_inline]] inline uint16_t elementEntry(const uint8_t* data, uint8_t number,
+                                                    int16_t index) {
   const uint16_t record = word(data + kSlotTableOffset + 2 * number);
   if (record == 0 || index < 0) return 0;
   const uint8_t flags = data[record];
@@ -41,7 +42,8 @@ namespace qv::fast {
 }
 
 // The number an entry holds; false for a string or an empty value.
-[[gnu::always_inline]] inline bool entryNumber(const uint8_t* data, uint16_t entry, NumericValue& out) {
+[[gnu::always_inline]] inline bool entryNumber(const uint8_t* data, uint16_t entry,
+                                               NumericValue& out) {
   const uint8_t flags = data[entry];
   const uint16_t length = word(data + entry + 1);
   const uint8_t* value = data + word(data + entry + 3);
@@ -60,8 +62,8 @@ namespace qv::fast {
 
 // The entry a reference cell ending at `end` denotes when it exists as above,
 // with the cell's size; 0 otherwise.
-[[gnu::always_inline]] inline uint16_t referenceEntry(const uint8_t* stack, uint16_t end, const uint8_t* data,
-                               uint16_t& size) {
+[[gnu::always_inline]] inline uint16_t referenceEntry(const uint8_t* stack, uint16_t end,
+                                                      const uint8_t* data, uint16_t& size) {
   if (end >= 2 && stack[end - 1] == kVariableCell) {
     size = 2;
     return scalarEntry(data, stack[end - 2]);
@@ -75,8 +77,8 @@ namespace qv::fast {
 
 // The number in the cell ending at `end`: a number cell or a reference to an
 // existing number. Its size, or 0 when the general pop must read it.
-[[gnu::always_inline]] inline uint16_t cellNumber(const uint8_t* stack, uint16_t end, const uint8_t* data,
-                           NumericValue& out) {
+[[gnu::always_inline]] inline uint16_t cellNumber(const uint8_t* stack, uint16_t end,
+                                                  const uint8_t* data, NumericValue& out) {
   if (end == 0) return 0;
   const uint8_t type = stack[end - 1];
   if (type == kIntegerCell && end >= 3) {

@@ -203,17 +203,17 @@ bool threadedLoop(Kernel& k) {
   NumericValue a, b, result;
   uint16_t sizeA = 0, sizeB = 0;
 
-#define QV_NEXT_OPCODE()   \
-  do {                     \
-    op = program[pc++];    \
-    goto* labels[op];      \
+#define QV_NEXT_OPCODE() \
+  do {                   \
+    op = program[pc++];  \
+    goto* labels[op];    \
   } while (0)
 // The opcode's own handler, with nothing of the fast path done.
 #define QV_HANDLER() goto handler
 // The right operand in A, the left one in B, both read with no effect.
-#define QV_TWO_NUMBERS()                                           \
-  sizeA = cellNumber(stack, sp, data, a);                          \
-  if (sizeA == 0) QV_HANDLER();                                    \
+#define QV_TWO_NUMBERS()                                                 \
+  sizeA = cellNumber(stack, sp, data, a);                                \
+  if (sizeA == 0) QV_HANDLER();                                          \
   sizeB = cellNumber(stack, static_cast<uint16_t>(sp - sizeA), data, b); \
   if (sizeB == 0) QV_HANDLER()
 
@@ -301,7 +301,7 @@ pushVariable:
   sp = static_cast<uint16_t>(sp + 2);
   QV_NEXT_OPCODE();
 
-pushElement:  // index -> element cell (5 bytes: index, 0x1F, number, type)
+pushElement :  // index -> element cell (5 bytes: index, 0x1F, number, type)
 {
   sizeA = cellNumber(stack, sp, data, a);
   if (sizeA == 0 || !a.isInteger) QV_HANDLER();
@@ -343,7 +343,7 @@ modulo:
   if (!quickModulo(b, a, result)) QV_HANDLER();
   goto pushResult;
 
-comparison: {
+comparison : {
   QV_TWO_NUMBERS();
   const int c = compareNumbers(b, a);
   bool holds = false;
@@ -359,7 +359,7 @@ comparison: {
   goto pushResult;
 }
 
-pushResult: {
+pushResult : {
   uint16_t at = static_cast<uint16_t>(sp - sizeA - sizeB);
   if (!pushNumber(k, stack, at, result)) QV_HANDLER();
   sp = at;
@@ -367,7 +367,7 @@ pushResult: {
 }
 
   // --- Assignments --------------------------------------------------------
-assign: {  // reference, value -> store in place
+assign : {  // reference, value -> store in place
   sizeA = cellNumber(stack, sp, data, a);
   if (sizeA == 0) QV_HANDLER();
   const auto below = static_cast<uint16_t>(sp - sizeA);
@@ -378,7 +378,7 @@ assign: {  // reference, value -> store in place
   goto boundary;
 }
 
-compoundAssign: {  // reference op= value, stored back in place
+compoundAssign : {  // reference op= value, stored back in place
   sizeA = cellNumber(stack, sp, data, a);
   if (sizeA == 0) QV_HANDLER();
   const auto below = static_cast<uint16_t>(sp - sizeA);
@@ -397,7 +397,7 @@ jump:
   goto boundary;
 
 jumpIfFalse:
-jumpIfTrue: {
+jumpIfTrue : {
   if (pc > 0xFFFE) QV_HANDLER();
   sizeA = cellNumber(stack, sp, data, a);
   if (sizeA == 0) QV_HANDLER();
@@ -422,7 +422,7 @@ returnFromGosub:
   pc = k.control.gosub[--k.control.gosubDepth];
   goto boundary;
 
-next: {  // the newest frame's loop, an existing numeric counter, no overflow
+next : {  // the newest frame's loop, an existing numeric counter, no overflow
   ControlState& c = k.control;
   if (pc > 0xFFFE || c.forDepth < kForFrameSize) QV_HANDLER();
   const uint16_t body = word(program + pc);

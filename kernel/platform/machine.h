@@ -186,9 +186,8 @@ class Machine {
   }
   std::atomic<uint32_t>& attention() { return attention_; }
   void safePoint() {
-    if (eventsWaiting() &&
-        (attention_.fetch_and(~kAttentionHostEvents, std::memory_order_acquire) &
-         kAttentionHostEvents))
+    if (eventsWaiting() && (attention_.fetch_and(~kAttentionHostEvents, std::memory_order_acquire) &
+                            kAttentionHostEvents))
       host_->safePoint(*this);
   }
   // Ends the run with an exit status (the first one given counts); never

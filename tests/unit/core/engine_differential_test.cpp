@@ -2,6 +2,7 @@
 // path must leave the same screen, variable area and interpreter state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "tests/differential/engine_compare.h"
@@ -11,10 +12,18 @@
 namespace qv::test {
 namespace {
 
+// QV_DIFFERENTIAL_PROGRAMS=N runs N programs instead of the test command's
+// few hundred, QV_DIFFERENTIAL_SEED another sequence of them.
+int fromEnvironment(const char* name, int otherwise) {
+  const char* value = std::getenv(name);
+  return value ? std::atoi(value) : otherwise;
+}
+
 TEST(EngineDifferential, RandomProgramsLeaveTheSameBytes) {
-  std::mt19937 random(20261225);
+  std::mt19937 random(static_cast<uint32_t>(fromEnvironment("QV_DIFFERENTIAL_SEED", 20261225)));
   Choices choices([&] { return static_cast<uint8_t>(random()); });
-  for (int n = 0; n < 400; ++n) {
+  const int programs = fromEnvironment("QV_DIFFERENTIAL_PROGRAMS", 400);
+  for (int n = 0; n < programs; ++n) {
     const std::string source = RandomProgram(choices).make();
     const AsmOutput out = assemble(source, "random");
     ASSERT_TRUE(out.errors.empty()) << out.errors.front().text() << "\n" << source;
