@@ -214,7 +214,7 @@ class RandomProgram {
 
   // A number, now and then a text (numeric texts are probed as numbers).
   void expression(int depth) {
-    if (c_.oneIn(25)) return text(depth);
+    if (depth > 0 && c_.oneIn(25)) return text(depth - 1);
     static const char* const kBinary[] = {
         "add",        "subtract",      "multiply",  "divide",           "modulo",
         "add",        "isLess",        "isGreater", "isEqual",          "isNotEqual",
@@ -252,7 +252,7 @@ class RandomProgram {
 
   // A text, now and then a number.
   void text(int depth) {
-    if (c_.oneIn(25)) return expression(depth);
+    if (depth > 0 && c_.oneIn(25)) return expression(depth - 1);
     static const char* const kTexts[] = {"\"\"",  "\"12\"", "\"abc\"", "\" 3.5\"", "\"1e3\"",
                                          "\"x\"", "\"-7\"", "\"7a\"",  "\"  \"",   "\"32768\""};
     switch (depth <= 0 ? c_.below(2) : c_.below(6)) {
