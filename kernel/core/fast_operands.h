@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernel/core/arithmetic.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables_state.h"
-#include "kernel/expr/operators.h"
 
 namespace qv::fast {
 
@@ -95,10 +95,6 @@ namespace qv::fast {
   const uint16_t entry = referenceEntry(stack, end, data, size);
   if (entry == 0 || !entryNumber(data, entry, out)) return 0;
   return size;
-}
-
-[[gnu::always_inline]] inline double realOf(const NumericValue& v) {
-  return v.isInteger ? v.integer : v.real;
 }
 
 }  // namespace qv::fast

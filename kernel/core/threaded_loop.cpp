@@ -12,8 +12,8 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/fast_operands.h"
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
-#include "kernel/expr/numeric_functions.h"
+#include "kernel/core/quick_arithmetic.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 
 namespace qv {
@@ -22,58 +22,6 @@ namespace {
 
 using fast::cellNumber;
 using fast::word;
-
-// left op right for add, subtract, multiply and divide with the operators'
-// result kinds, when no error is possible; false leaves it to the handler.
-[[gnu::always_inline]] inline bool quickArithmetic(Arithmetic op, const NumericValue& l,
-                                                   const NumericValue& r, NumericValue& out) {
-  if (l.isInteger && r.isInteger) {
-    const int32_t a = l.integer, b = r.integer;
-    int32_t n = 0;
-    switch (op) {
-      case Arithmetic::Add: n = a + b; break;
-      case Arithmetic::Subtract: n = a - b; break;
-      case Arithmetic::Multiply: n = a * b; break;
-      case Arithmetic::Divide:
-        if (b == 0 || (a == INT16_MIN && b == -1)) return false;
-        if (a % b != 0) {
-          out = {false, 0, static_cast<double>(a) / b};
-          return true;
-        }
-        n = a / b;
-        break;
-      default: return false;
-    }
-    if (n >= INT16_MIN && n <= INT16_MAX) {
-      out = {true, static_cast<int16_t>(n), 0.0};
-    } else {
-      out = {false, 0, static_cast<double>(n)};
-    }
-    return true;
-  }
-  const double a = fast::realOf(l), b = fast::realOf(r);
-  double x = 0.0;
-  switch (op) {
-    case Arithmetic::Add: x = a + b; break;
-    case Arithmetic::Subtract: x = a - b; break;
-    case Arithmetic::Multiply: x = a * b; break;
-    case Arithmetic::Divide:
-      if (b == 0.0) return false;
-      x = a / b;
-      break;
-    default: return false;
-  }
-  if (!std::isfinite(x)) return false;
-  out = {false, 0, x};
-  return true;
-}
-
-// -1, 0, +1 as l is below, equal to or above r, as compareValues orders numbers.
-[[gnu::always_inline]] inline int compareNumbers(const NumericValue& l, const NumericValue& r) {
-  if (l.isInteger && r.isInteger) return (l.integer > r.integer) - (l.integer < r.integer);
-  const double a = fast::realOf(l), b = fast::realOf(r);
-  return (a > b) - (a < b);
-}
 
 // Stores a number over an entry's block of the same size in place, as
 // storeNumber does; false when the store must allocate.
@@ -96,8 +44,7 @@ using fast::word;
 
 // Pushes a number cell at sp with one store for an integer; false when the
 // cell does not fit (the handler then raises error 6).
-[[gnu::always_inline]] inline bool pushNumber(Kernel& k, uint8_t* stack, uint16_t& sp,
-                                              const NumericValue& v) {
+[[gnu::always_inline]] inline bool pushNumber(uint8_t* stack, uint16_t& sp, const NumericValue& v) {
   if (v.isInteger) {
     if (sp + 3 > kValueStackSize) return false;
     const uint32_t cell = static_cast<uint16_t>(v.integer) | (uint32_t{kIntegerCell} << 16);
@@ -106,7 +53,6 @@ using fast::word;
     return true;
   }
   if (sp + 9 > kValueStackSize) return false;
-  k.interp.realAccumulator = v.real;
   std::memcpy(stack + sp, &v.real, 8);
   stack[sp + 8] = kRealCell;
   sp = static_cast<uint16_t>(sp + 9);
@@ -271,18 +217,18 @@ boundary:
   // --- Pushes -------------------------------------------------------------
 pushDigit:
   if (sp + 3 > kValueStackSize) QV_HANDLER();
-  pushNumber(k, stack, sp, {true, static_cast<int16_t>(op - 0x14), 0.0});
+  pushNumber(stack, sp, {true, static_cast<int16_t>(op - 0x14), 0.0});
   QV_NEXT_OPCODE();
 
 pushByte:
   if (sp + 3 > kValueStackSize) QV_HANDLER();
-  pushNumber(k, stack, sp, {true, program[pc], 0.0});
+  pushNumber(stack, sp, {true, program[pc], 0.0});
   ++pc;
   QV_NEXT_OPCODE();
 
 pushInteger:
   if (pc > 0xFFFE || sp + 3 > kValueStackSize) QV_HANDLER();
-  pushNumber(k, stack, sp, {true, static_cast<int16_t>(word(program + pc)), 0.0});
+  pushNumber(stack, sp, {true, static_cast<int16_t>(word(program + pc)), 0.0});
   pc = static_cast<uint16_t>(pc + 2);
   QV_NEXT_OPCODE();
 
@@ -290,7 +236,7 @@ pushReal:
   if (pc > 0xFFF8 || sp + 9 > kValueStackSize) QV_HANDLER();
   result.isInteger = false;
   std::memcpy(&result.real, program + pc, 8);
-  pushNumber(k, stack, sp, result);
+  pushNumber(stack, sp, result);
   pc = static_cast<uint16_t>(pc + 8);
   QV_NEXT_OPCODE();
 
@@ -361,7 +307,7 @@ comparison : {
 
 pushResult : {
   uint16_t at = static_cast<uint16_t>(sp - sizeA - sizeB);
-  if (!pushNumber(k, stack, at, result)) QV_HANDLER();
+  if (!pushNumber(stack, at, result)) QV_HANDLER();
   sp = at;
   QV_NEXT_OPCODE();
 }

@@ -7,6 +7,7 @@
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/errors.h"
+#include "kernel/core/quick_arithmetic.h"
 #include "kernel/core/real_arithmetic.h"
 #include "kernel/expr/operators.h"
 #include "kernel/expr/string_arguments.h"
@@ -74,16 +75,6 @@ void opAbsoluteValue(Kernel& k) {
 
 namespace {
 
-// The largest whole number not above x: an integer when strictly inside the
-// 16-bit range, so floor(-32768.0) stays the real.
-NumericValue floorOf(const NumericValue& x) {
-  if (x.isInteger) return x;
-  double t = std::trunc(x.real);
-  if (x.real < 0 && x.real - t != 0) t -= 1;
-  if (t > -32768.0 && t < 32768.0) return {true, static_cast<int16_t>(t), 0.0};
-  return {false, 0, t};
-}
-
 NumericValue numericOf(const Operand& x) {
   return x.kind == kKindInteger ? NumericValue{true, x.integer, 0.0}
                                 : NumericValue{false, 0, x.real};
@@ -134,44 +125,6 @@ bool moduloByOperators(Kernel& k, const NumericValue& x, const NumericValue& y,
   return arithmeticOn(k, Arithmetic::Divide, x, y, quotient) &&
          arithmeticOn(k, Arithmetic::Multiply, floorOf(quotient), y, product) &&
          arithmeticOn(k, Arithmetic::Subtract, x, product, result);
-}
-
-bool quickModulo(const NumericValue& x, const NumericValue& y, NumericValue& result) {
-  if (x.isInteger && y.isInteger) {
-    const int32_t a = x.integer;
-    const int32_t b = y.integer;
-    if (b == 0 || (a == INT16_MIN && b == -1)) return false;
-    if (a % b == 0) {
-      result = {true, 0, 0.0};
-      return true;
-    }
-    // The floored quotient fits 16 bits; the product may not, and then the
-    // difference is a real.
-    const int32_t q = a / b - ((a < 0) != (b < 0) ? 1 : 0);
-    const int32_t p = q * b;
-    if (p >= INT16_MIN && p <= INT16_MAX)
-      result = {true, static_cast<int16_t>(a - p), 0.0};
-    else
-      result = {false, 0, static_cast<double>(a - p)};
-    return true;
-  }
-  const double a = x.isInteger ? x.integer : x.real;
-  const double b = y.isInteger ? y.integer : y.real;
-  if (b == 0.0) return false;
-  const double q = a / b;
-  if (!std::isfinite(q)) return false;
-  const NumericValue t = floorOf({false, 0, q});
-  double p = 0.0;
-  if (t.isInteger && y.isInteger) {
-    p = static_cast<double>(int32_t{t.integer} * y.integer);  // an integer 0 has no sign
-  } else {
-    p = (t.isInteger ? t.integer : t.real) * b;
-    if (!std::isfinite(p)) return false;
-  }
-  const double r = a - p;
-  if (!std::isfinite(r)) return false;
-  result = {false, 0, r};
-  return true;
 }
 
 // x, y -> x - floor(x / y) * y, by the arithmetic of the operators so that

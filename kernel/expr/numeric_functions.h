@@ -13,9 +13,6 @@ struct Kernel;
 // every result kind and error is theirs.
 bool moduloByOperators(Kernel& k, const NumericValue& x, const NumericValue& y,
                        NumericValue& result);
-// The same result without the operators, for operands where nothing can fail;
-// false (nothing computed) for the rest, which moduloByOperators takes.
-bool quickModulo(const NumericValue& x, const NumericValue& y, NumericValue& result);
 
 // The most decimals roundTo honours; more count as this many.
 inline constexpr uint16_t kMaxRoundDecimals = 306;

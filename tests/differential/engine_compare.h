@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kernel/core/interpreter.h"
-#include "kernel/core/kernel.h"
 #include "kernel/core/variables.h"
+#include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/screen/windows.h"
 #include "tests/fuzz/budget_host.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/core/quick_arithmetic.h"
 #include "kernel/expr/numeric_functions.h"
 #include "tests/unit/expr/opcode_fixture.h"
 
