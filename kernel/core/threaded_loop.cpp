@@ -121,6 +121,7 @@ bool threadedLoop(Kernel& k) {
   labels[0x24] = &&setLine;
   labels[0x29] = &&assign;
   labels[0x6A] = &&modulo;
+  labels[0x79] = &&squareRoot;
   labels[0x86] = &&assign;
   for (int i = 0x87; i <= 0x8A; ++i) labels[i] = &&compoundAssign;
   labels[0x8F] = &&jump;
@@ -288,6 +289,17 @@ modulo:
   QV_TWO_NUMBERS();
   if (!quickModulo(b, a, result)) QV_HANDLER();
   goto pushResult;
+
+squareRoot : {  // of a number not below 0 (below 0 or NaN: the handler's errors)
+  sizeA = cellNumber(stack, sp, data, a);
+  if (sizeA == 0) QV_HANDLER();
+  const double x = realOf(a);
+  if (!(x >= 0.0)) QV_HANDLER();
+  result = {false, 0, std::sqrt(x)};
+  if (!std::isfinite(result.real)) QV_HANDLER();
+  sizeB = 0;
+  goto pushResult;
+}
 
 comparison : {
   QV_TWO_NUMBERS();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "kernel/core/number_text.h"
 #include "kernel/core/variables.h"
@@ -44,11 +45,17 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   return true;
 }
 
+// A string's bytes where they lie in the variable area, read in place.
+std::string_view bytesAt(Kernel& k, uint16_t address, uint16_t length) {
+  if (length == 0) return {};
+  return {reinterpret_cast<const char*>(dataAt(k, address)), length};
+}
+
 // A string operand in numeric context: a text that is a whole number becomes
 // that real. (Out of line: the pops of numbers need none of its registers.)
 [[gnu::noinline]] bool convertNumericText(Kernel& k, Operand& out) {
   double value = 0.0;
-  const bool number = isWholeNumber(k, textAt(k, out.stringAddress, out.stringLength), value);
+  const bool number = isWholeNumber(k, bytesAt(k, out.stringAddress, out.stringLength), value);
   if (k.errorCode != 0) return false;
   if (number) {
     out.kind = kKindReal;
@@ -287,10 +294,21 @@ bool compareValues(Kernel& k, int& result) {
     result = (left > right) - (left < right);
     return true;
   }
-  const std::string left =
-      b.kind == kKindString ? textAt(k, b.stringAddress, b.stringLength) : numberText(b);
-  const std::string right =
-      a.kind == kKindString ? textAt(k, a.stringAddress, a.stringLength) : numberText(a);
+  // Strings are compared where they lie; a number beside one by its text.
+  std::string leftText, rightText;
+  std::string_view left, right;
+  if (b.kind == kKindString) {
+    left = bytesAt(k, b.stringAddress, b.stringLength);
+  } else {
+    leftText = numberText(b);
+    left = leftText;
+  }
+  if (a.kind == kKindString) {
+    right = bytesAt(k, a.stringAddress, a.stringLength);
+  } else {
+    rightText = numberText(a);
+    right = rightText;
+  }
   const size_t common = std::min(left.size(), right.size());
   int c = common ? std::memcmp(left.data(), right.data(), common) : 0;
   if (c == 0) c = (left.size() > right.size()) - (left.size() < right.size());

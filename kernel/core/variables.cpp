@@ -1,6 +1,7 @@
 // Reading and storing variable values: scalars, elements, temporaries.
 #include "kernel/core/variables.h"
 
+#include <bit>
 #include <cstring>
 
 #include "kernel/core/errors.h"
@@ -180,10 +181,31 @@ bool resizeString(Kernel& k, uint8_t number, int16_t index, uint16_t newLength) 
   return storeValue(k, number, index, v.trackedAddress, newLength, vflag::kString);
 }
 
+namespace {
+
+// The slots of the temporaries, four to a 64-bit word: 36 slots, 9 words.
+constexpr int kTemporaryWords = (kVariableCount - kFirstTemporary) / 4;
+static_assert((kVariableCount - kFirstTemporary) % 4 == 0);
+
+uint64_t temporarySlots(Kernel& k, int word) {
+  uint64_t slots = 0;
+  std::memcpy(&slots,
+              dataAt(k, vars::slotAddress(static_cast<uint8_t>(kFirstTemporary + 4 * word))),
+              sizeof slots);
+  return slots;
+}
+
+}  // namespace
+
+// The lowest temporary whose slot is empty, found a word of slots at a time.
 bool allocateTemporary(Kernel& k, uint8_t& number) {
-  for (int n = kFirstTemporary; n < kVariableCount; ++n) {
-    if (slotOf(k, static_cast<uint8_t>(n)) == 0) {
-      number = static_cast<uint8_t>(n);
+  constexpr uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+  for (int w = 0; w < kTemporaryWords; ++w) {
+    const uint64_t slots = temporarySlots(k, w);
+    // The high bit of each empty slot (the lowest one is exact).
+    const uint64_t empty = (slots - kLow) & ~slots & kHigh;
+    if (empty != 0) {
+      number = static_cast<uint8_t>(kFirstTemporary + 4 * w + std::countr_zero(empty) / 16);
       k.interp.temporariesInUse = true;
       return true;
     }
@@ -191,9 +213,17 @@ bool allocateTemporary(Kernel& k, uint8_t& number) {
   return fail(k, err::kOutOfMemory);
 }
 
+// Deletes the temporaries from the highest down, skipping empty slots a word
+// at a time.
 void freeTemporaries(Kernel& k) {
-  for (int n = kVariableCount - 1; n >= kFirstTemporary; --n)
-    if (slotOf(k, static_cast<uint8_t>(n)) != 0) deleteVariable(k, static_cast<uint8_t>(n));
+  for (int w = kTemporaryWords - 1; w >= 0; --w) {
+    uint64_t slots = temporarySlots(k, w);
+    while (slots != 0) {
+      const int lane = (63 - std::countl_zero(slots)) / 16;
+      deleteVariable(k, static_cast<uint8_t>(kFirstTemporary + 4 * w + lane));
+      slots &= ~(uint64_t{0xFFFF} << (16 * lane));
+    }
+  }
   k.interp.temporariesInUse = false;
 }
 

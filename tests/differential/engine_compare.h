@@ -25,7 +25,11 @@ struct EngineRun {
   std::string state;                 // registers of the interpreter and the heap
 };
 
-inline EngineRun runOnEngine(const std::vector<uint8_t>& body, bool plain, uint32_t steps) {
+// With hostEvents the host takes every statement boundary (its safe point,
+// which spends the step budget); without, boundaries see only the kernel's own
+// work and the budget counts idle moments alone.
+inline EngineRun runOnEngine(const std::vector<uint8_t>& body, bool plain, uint32_t steps,
+                             bool hostEvents) {
   fuzz::BudgetHost host(steps);
   Machine machine({}, &host);
   Kernel k(machine.memory());
@@ -33,7 +37,7 @@ inline EngineRun runOnEngine(const std::vector<uint8_t>& body, bool plain, uint3
   host.kernel = &k;
   k.interp.plainDispatch = plain;
   captureUserDisplay(k);
-  host.start(machine);
+  if (hostEvents) host.start(machine);
   runBody(k, body);
   EngineRun r;
   r.screen.resize(80 * 25 * 2);
@@ -56,20 +60,25 @@ inline EngineRun runOnEngine(const std::vector<uint8_t>& body, bool plain, uint3
   return r;
 }
 
-// Empty when both engines leave the same bytes; else where they first differ.
+// Empty when both engines leave the same bytes, with and without the host at
+// every boundary; else where they first differ.
 inline std::string compareEngines(const std::vector<uint8_t>& body, uint32_t steps = 5000) {
-  const EngineRun fast = runOnEngine(body, false, steps);
-  const EngineRun plain = runOnEngine(body, true, steps);
-  if (fast.state != plain.state) return "state: fast " + fast.state + "\n plain " + plain.state;
   auto firstDifference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     for (size_t i = 0; i < a.size(); ++i)
       if (a[i] != b[i]) return static_cast<int>(i);
     return -1;
   };
-  if (const int at = firstDifference(fast.screen, plain.screen); at >= 0)
-    return "screen at cell " + std::to_string(at / 2) + " row " + std::to_string(at / 160);
-  if (const int at = firstDifference(fast.dataSegment, plain.dataSegment); at >= 0)
-    return "data segment at offset " + std::to_string(at + kSlotTableOffset);
+  for (const bool hostEvents : {true, false}) {
+    const EngineRun fast = runOnEngine(body, false, steps, hostEvents);
+    const EngineRun plain = runOnEngine(body, true, steps, hostEvents);
+    const std::string mode = hostEvents ? "with host events: " : "without host events: ";
+    if (fast.state != plain.state)
+      return mode + "state: fast " + fast.state + "\n plain " + plain.state;
+    if (const int at = firstDifference(fast.screen, plain.screen); at >= 0)
+      return mode + "screen at cell " + std::to_string(at / 2) + " row " + std::to_string(at / 160);
+    if (const int at = firstDifference(fast.dataSegment, plain.dataSegment); at >= 0)
+      return mode + "data segment at offset " + std::to_string(at + kSlotTableOffset);
+  }
   return "";
 }
 
