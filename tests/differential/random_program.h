@@ -221,7 +221,7 @@ class RandomProgram {
         "logicalAnd", "logicalOr",     "bitAnd",    "isGreaterOrEqual", "maximum",
         "minimum",    "isLessOrEqual", "multiply",  "subtract",         "power"};
     static const char* const kUnary[] = {"negate", "absoluteValue", "fractionalPart",
-                                         "floor",  "logicalNot",    "negate"};
+                                         "floor",  "logicalNot",    "squareRoot"};
     const unsigned pick = depth <= 0 ? c_.below(3) : c_.below(8);
     switch (pick) {
       case 0: line("push " + leaf()); break;
