@@ -12,13 +12,13 @@
 
 namespace qv {
 
-inline double realOf(const NumericValue& v) {
+[[gnu::always_inline]] inline double realOf(const NumericValue& v) {
   return v.isInteger ? v.integer : v.real;
 }
 
 // The largest whole number not above x: an integer when strictly inside the
 // 16-bit range, so floor(-32768.0) stays the real.
-inline NumericValue floorOf(const NumericValue& x) {
+[[gnu::always_inline]] inline NumericValue floorOf(const NumericValue& x) {
   if (x.isInteger) return x;
   double t = std::trunc(x.real);
   if (x.real < 0 && x.real - t != 0) t -= 1;
@@ -28,7 +28,8 @@ inline NumericValue floorOf(const NumericValue& x) {
 
 // x MOD y: the result of the operators' x - floor(x / y) * y, for operands
 // where nothing can fail.
-inline bool quickModulo(const NumericValue& x, const NumericValue& y, NumericValue& result) {
+[[gnu::always_inline]] inline bool quickModulo(const NumericValue& x, const NumericValue& y,
+                                               NumericValue& result) {
   if (x.isInteger && y.isInteger) {
     const int32_t a = x.integer;
     const int32_t b = y.integer;
@@ -68,8 +69,8 @@ inline bool quickModulo(const NumericValue& x, const NumericValue& y, NumericVal
 
 // left op right for add, subtract, multiply and divide with the operators'
 // result kinds, when no error is possible; false leaves it to the handler.
-inline bool quickArithmetic(Arithmetic op, const NumericValue& l, const NumericValue& r,
-                            NumericValue& out) {
+[[gnu::always_inline]] inline bool quickArithmetic(Arithmetic op, const NumericValue& l,
+                                                   const NumericValue& r, NumericValue& out) {
   if (l.isInteger && r.isInteger) {
     const int32_t a = l.integer, b = r.integer;
     int32_t n = 0;
@@ -112,7 +113,7 @@ inline bool quickArithmetic(Arithmetic op, const NumericValue& l, const NumericV
 }
 
 // -1, 0, +1 as l is below, equal to or above r, as compareValues orders numbers.
-inline int compareNumbers(const NumericValue& l, const NumericValue& r) {
+[[gnu::always_inline]] inline int compareNumbers(const NumericValue& l, const NumericValue& r) {
   if (l.isInteger && r.isInteger) return (l.integer > r.integer) - (l.integer < r.integer);
   const double a = realOf(l), b = realOf(r);
   return (a > b) - (a < b);

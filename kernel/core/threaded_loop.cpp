@@ -23,6 +23,27 @@ namespace {
 using fast::cellNumber;
 using fast::word;
 
+// b op a for the operators a fused sequence may end with (add, subtract,
+// multiply, divide, MOD, the comparisons), where no error is possible.
+[[gnu::always_inline]] inline bool fusedOperator(uint8_t op, const NumericValue& b,
+                                                 const NumericValue& a, NumericValue& out) {
+  if (op >= 0x01 && op <= 0x04) return quickArithmetic(static_cast<Arithmetic>(op - 1), b, a, out);
+  if (op == 0x6A) return quickModulo(b, a, out);
+  if (op < 0x07 || op > 0x0C) return false;
+  const int c = compareNumbers(b, a);
+  bool holds = false;
+  switch (op) {
+    case 0x07: holds = c == 0; break;
+    case 0x08: holds = c != 0; break;
+    case 0x09: holds = c < 0; break;
+    case 0x0A: holds = c > 0; break;
+    case 0x0B: holds = c <= 0; break;
+    default: holds = c >= 0; break;
+  }
+  out = {true, static_cast<int16_t>(holds ? 1 : 0), 0.0};
+  return true;
+}
+
 // Stores a number over an entry's block of the same size in place, as
 // storeNumber does; false when the store must allocate.
 [[gnu::always_inline]] inline bool storeInPlace(uint8_t* data, uint16_t entry,
@@ -243,6 +264,44 @@ pushReal:
 
 pushVariable:
   if (sp + 2 > kValueStackSize) QV_HANDLER();
+  // Sequences a compiler emits, read ahead in the program area as it is now
+  // and run as one when the existing number in the variable makes every step
+  // certain: `X, constant, operator` and `X, element of A` (an index).
+  if (pc <= 0xFFF0 && sp + 5 <= kValueStackSize) {
+    const uint8_t next = program[pc + 1];
+    uint16_t length = 0;  // of the constant's instruction
+    if (next >= 0x14 && next <= 0x1D) {
+      a = {true, static_cast<int16_t>(next - 0x14), 0.0};
+      length = 1;
+    } else if (next == 0x1E) {
+      a = {true, program[pc + 2], 0.0};
+      length = 2;
+    } else if (next == 0x1F) {
+      a = {true, static_cast<int16_t>(word(program + pc + 2)), 0.0};
+      length = 3;
+    } else if (next == 0x22) {
+      const uint16_t entry = fast::scalarEntry(data, program[pc]);
+      if (entry != 0 && fast::entryNumber(data, entry, b) && b.isInteger) {
+        fast::setWord(stack + sp, static_cast<uint16_t>(b.integer));
+        stack[sp + 2] = kIntegerCell;
+        stack[sp + 3] = program[pc + 2];
+        stack[sp + 4] = kElementCell;
+        sp = static_cast<uint16_t>(sp + 5);
+        pc = static_cast<uint16_t>(pc + 3);
+        QV_NEXT_OPCODE();
+      }
+    }
+    if (length != 0) {
+      const uint16_t entry = fast::scalarEntry(data, program[pc]);
+      uint16_t at = sp;
+      if (entry != 0 && fast::entryNumber(data, entry, b) &&
+          fusedOperator(program[pc + 1 + length], b, a, result) && pushNumber(stack, at, result)) {
+        sp = at;
+        pc = static_cast<uint16_t>(pc + 2 + length);
+        QV_NEXT_OPCODE();
+      }
+    }
+  }
   stack[sp] = program[pc++];
   stack[sp + 1] = kVariableCell;
   sp = static_cast<uint16_t>(sp + 2);
@@ -301,21 +360,10 @@ squareRoot : {  // of a number not below 0 (below 0 or NaN: the handler's errors
   goto pushResult;
 }
 
-comparison : {
+comparison:
   QV_TWO_NUMBERS();
-  const int c = compareNumbers(b, a);
-  bool holds = false;
-  switch (op) {
-    case 0x07: holds = c == 0; break;
-    case 0x08: holds = c != 0; break;
-    case 0x09: holds = c < 0; break;
-    case 0x0A: holds = c > 0; break;
-    case 0x0B: holds = c <= 0; break;
-    default: holds = c >= 0; break;
-  }
-  result = {true, static_cast<int16_t>(holds ? 1 : 0), 0.0};
+  fusedOperator(op, b, a, result);
   goto pushResult;
-}
 
 pushResult : {
   uint16_t at = static_cast<uint16_t>(sp - sizeA - sizeB);
