@@ -33,5 +33,42 @@ TEST(EngineDifferential, RandomProgramsLeaveTheSameBytes) {
   }
 }
 
+// Cells of 3 (integer), 9 (real) and 2 (reference) bytes up to the 289-byte
+// capacity and one past it, the last push alone and fused with an operator.
+TEST(EngineDifferential, TheValueStackTakesExactly289Bytes) {
+  struct Case {
+    int integers, reals, references;
+    std::string last;  // pushed last
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {95, 0, 2, "", 0},
+      {95, 0, 2, "push 1", 6},
+      {0, 31, 5, "", 0},
+      {0, 31, 5, "push N", 6},
+      {0, 32, 0, "", 0},
+      {0, 32, 0, "push 1", 6},
+      {95, 0, 0, "push N, 7\nadd", 6},
+      {94, 0, 0, "push N, 7\nadd", 0},
+      {94, 0, 0, "push N\npushElement A", 0},
+      {95, 0, 0, "push N\npushElement A", 6},
+  };
+  for (const Case& c : cases) {
+    std::string source = ".var N 0\n.var A 1\npush N, 1\nassignStatement\n";
+    for (int i = 0; i < c.integers; ++i) source += "push 1000\n";
+    for (int i = 0; i < c.reals; ++i) source += "push 0.5\n";
+    for (int i = 0; i < c.references; ++i) source += "push N\n";
+    source += c.last + "\nEND\n";
+    const AsmOutput out = assemble(source, "stack");
+    ASSERT_TRUE(out.errors.empty()) << out.errors.front().text();
+    const std::vector<uint8_t> body(out.program.begin() + 6, out.program.end());
+    EXPECT_EQ(compareEngines(body), "") << source;
+    EXPECT_EQ(runOnEngine(body, false, 5000, false).state.substr(0, 8),
+              "error " + std::to_string(c.error) + " ")
+        << c.integers << " integers, " << c.reals << " reals, " << c.references
+        << " references, then " << c.last;
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
