@@ -281,7 +281,7 @@ pushVariable:
       length = 3;
     } else if (next == 0x22) {
       const uint16_t entry = fast::scalarEntry(data, program[pc]);
-      if (entry != 0 && fast::entryNumber(data, entry, b) && b.isInteger) {
+      if (entry != 0 && fast::entryNumber(data, entry, b) && b.isInteger && b.integer != -1) {
         fast::setWord(stack + sp, static_cast<uint16_t>(b.integer));
         stack[sp + 2] = kIntegerCell;
         stack[sp + 3] = program[pc + 2];
@@ -310,7 +310,8 @@ pushVariable:
 pushElement :  // index -> element cell (5 bytes: index, 0x1F, number, type)
 {
   sizeA = cellNumber(stack, sp, data, a);
-  if (sizeA == 0 || !a.isInteger) QV_HANDLER();
+  // Index -1 is the handler's: it reads the element (making the array) to fail.
+  if (sizeA == 0 || !a.isInteger || a.integer == -1) QV_HANDLER();
   const uint16_t at = static_cast<uint16_t>(sp - sizeA);
   if (at + 5 > kValueStackSize) QV_HANDLER();
   fast::setWord(stack + at, static_cast<uint16_t>(a.integer));
