@@ -20,8 +20,16 @@ namespace qv {
 // 16-bit range, so floor(-32768.0) stays the real.
 [[gnu::always_inline]] inline NumericValue floorOf(const NumericValue& x) {
   if (x.isInteger) return x;
-  double t = std::trunc(x.real);
-  if (x.real < 0 && x.real - t != 0) t -= 1;
+  double t = 0.0;
+  if (std::fabs(x.real) < 0x1p52) {
+    // Truncated by a conversion, with no call: below 2^52 it is exact, and
+    // the sign of a zero it loses ends as the integer 0 either way.
+    t = static_cast<double>(static_cast<int64_t>(x.real));
+    if (x.real < t) t -= 1;
+  } else {
+    t = std::trunc(x.real);
+    if (x.real < 0 && x.real - t != 0) t -= 1;
+  }
   if (t > -32768.0 && t < 32768.0) return {true, static_cast<int16_t>(t), 0.0};
   return {false, 0, t};
 }
