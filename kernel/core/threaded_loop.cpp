@@ -80,6 +80,11 @@ using fast::word;
   return true;
 }
 
+// Whether a number's cell fits on the stack at sp.
+[[gnu::always_inline]] inline bool fits(uint16_t sp, const NumericValue& v) {
+  return sp + (v.isInteger ? 3 : 9) <= kValueStackSize;
+}
+
 // Whether the statement boundary has work of the kernel's own: temporaries to
 // free, a break or pop-down request, a pending event. Only handlers and the
 // boundary itself change these (interrupts arrive inside them), so the engine
@@ -293,12 +298,10 @@ pushVariable:
     }
     if (length != 0) {
       const uint16_t entry = fast::scalarEntry(data, program[pc]);
-      uint16_t at = sp;
       if (entry != 0 && fast::entryNumber(data, entry, b) &&
-          fusedOperator(program[pc + 1 + length], b, a, result) && pushNumber(stack, at, result)) {
-        sp = at;
+          fusedOperator(program[pc + 1 + length], b, a, result) && fits(sp, result)) {
         pc = static_cast<uint16_t>(pc + 2 + length);
-        QV_NEXT_OPCODE();
+        goto storeResult;
       }
     }
   }
@@ -366,10 +369,45 @@ comparison:
   fusedOperator(op, b, a, result);
   goto pushResult;
 
-pushResult : {
-  uint16_t at = static_cast<uint16_t>(sp - sizeA - sizeB);
-  if (!pushNumber(stack, at, result)) QV_HANDLER();
-  sp = at;
+pushResult:
+  sp = static_cast<uint16_t>(sp - sizeA - sizeB);
+  if (!fits(sp, result)) {
+    sp = static_cast<uint16_t>(sp + sizeA + sizeB);
+    QV_HANDLER();
+  }
+  goto storeResult;
+
+  // An operator's result, whose cell fits at sp, with pc at the next opcode.
+  // An assignment, a compound assignment or a conditional jump next takes it
+  // at once, as its fast path would take the pushed cell; anything else, or
+  // a reference its fast path leaves to the handler, gets the cell.
+storeResult : {
+  const uint8_t next = program[pc];
+  if (next == 0x29 || (next >= 0x86 && next <= 0x8A)) {
+    uint16_t size = 0;
+    const uint16_t entry = fast::referenceEntry(stack, sp, data, size);
+    if (entry != 0) {
+      NumericValue stored = result;
+      if ((next == 0x29 || next == 0x86 ||
+           (fast::entryNumber(data, entry, b) &&
+            quickArithmetic(static_cast<Arithmetic>(next - 0x87), b, result, stored))) &&
+          storeInPlace(data, entry, stored)) {
+        sp = static_cast<uint16_t>(sp - size);
+        ++pc;
+        if (next == 0x29) QV_NEXT_OPCODE();
+        goto boundary;
+      }
+    }
+  } else if ((next == 0x90 || next == 0x91) && pc < 0xFFFE) {
+    const bool truth = result.isInteger ? result.integer != 0 : result.real != 0.0;
+    if (truth == (next == 0x91)) {
+      pc = word(program + pc + 1);
+    } else {
+      pc = static_cast<uint16_t>(pc + 3);
+    }
+    goto boundary;
+  }
+  pushNumber(stack, sp, result);
   QV_NEXT_OPCODE();
 }
 
