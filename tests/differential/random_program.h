@@ -93,7 +93,8 @@ class RandomProgram {
       case 1:
         line("push " + numericScalar());
         expression(3);
-        line("assignStatement");
+        // Now and then the expression's assignment, which ends no statement.
+        line(c_.oneIn(8) ? "assign" : "assignStatement");
         break;
       case 2:
         line("push " + numericScalar());
