@@ -383,7 +383,11 @@ pushResult:
   // a reference its fast path leaves to the handler, gets the cell.
 storeResult : {
   const uint8_t next = program[pc];
-  if (next == 0x29 || (next >= 0x86 && next <= 0x8A)) {
+  if (static_cast<uint8_t>(next - 0x86) > 0x91 - 0x86 && next != 0x29) {
+    pushNumber(stack, sp, result);
+    QV_NEXT_OPCODE();
+  }
+  if (next == 0x29 || next <= 0x8A) {
     uint16_t size = 0;
     const uint16_t entry = fast::referenceEntry(stack, sp, data, size);
     if (entry != 0) {
@@ -398,7 +402,7 @@ storeResult : {
         goto boundary;
       }
     }
-  } else if ((next == 0x90 || next == 0x91) && pc < 0xFFFE) {
+  } else if (next >= 0x90 && pc < 0xFFFE) {
     const bool truth = result.isInteger ? result.integer != 0 : result.real != 0.0;
     if (truth == (next == 0x91)) {
       pc = word(program + pc + 1);
