@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/beside_executable.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/options.h"
 #include "host/kernel_entry.h"
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
   const std::string exeDirectory = ec ? std::string() : self.parent_path().string();
   qv::registerKernelEntry([exeDirectory](qv::Machine& m, std::string_view tail) {
     qv::KernelConfig config = qv::builtConfig();
-    config.exeDirectory = exeDirectory;
+    config.openBesideExecutable = [exeDirectory](std::string_view name) {
+      return qv::openBesideExecutable(exeDirectory, name);
+    };
     return qv::kernelMain(m, tail, qv::builtEdition(), config, qv::noteKernel);
   });
   std::string name = qv::builtEdition() == qv::Edition::Small ? "qvrts" : "qvrt";

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,10 @@ struct KernelConfig {
   // program name, leading space included (system information selector 0).
   std::string commandTail;
 
-  // The host directory of the running executable, given by the host; empty
-  // for none. A linked kernel looks there last for its own file.
-  std::string exeDirectory;
+  // Opens, read-only, the file of a plain name beside the running executable
+  // on the host (-1 when there is none); given by the host, empty for none. A
+  // linked kernel looks there last for its own file.
+  std::function<int(std::string_view name)> openBesideExecutable;
 
   // The NUL-terminated text of commandBuffer.
   std::string_view command() const;

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "kernel/core/beside_executable.h"
-
 #include "kernel/core/number_text.h"
 #include "kernel/core/variables.h"
 #include "kernel/kernel.h"
@@ -113,7 +111,8 @@ bool readProgram(Kernel& k, ProgramInput& in) {
 // executable on the host, outside the drives. Without a file there the state
 // of the DOS attempts stands.
 bool loadBesideExecutable(Kernel& k, std::string_view name) {
-  const int fd = openBesideExecutable(k.config.exeDirectory, name);
+  if (!k.config.openBesideExecutable) return false;
+  const int fd = k.config.openBesideExecutable(name);
   if (fd < 0) return false;
   closeAllFiles(k);
   fullReset(k);

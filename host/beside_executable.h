@@ -1,5 +1,6 @@
 // The host directory of the running executable: a linked kernel started from
-// elsewhere finds its own file there when neither DOS directory holds it.
+// elsewhere finds its own file there when neither DOS directory holds it. The
+// host opens it; the kernel only reads the descriptor it is given.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "kernel/core/beside_executable.h"
+#include "host/beside_executable.h"
 
 #include <dirent.h>
 #include <fcntl.h>
