@@ -10,17 +10,10 @@
 #include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/screen/windows.h"
-#include "tests/differential/engine_compare.h"
-#include "tools/lib/assembler.h"
+#include "tests/unit/core/engine_programs.h"
 
 namespace qv::test {
 namespace {
-
-std::vector<uint8_t> bodyOf(const std::string& source) {
-  const AsmOutput out = assemble(source, "test");
-  EXPECT_TRUE(out.errors.empty()) << (out.errors.empty() ? "" : out.errors.front().text());
-  return {out.program.begin() + 6, out.program.end()};
-}
 
 // A host that takes the safe point of every boundary until, at the n-th, a
 // trapped key arrives (as the keyboard interrupt records one); from then on
@@ -96,48 +89,107 @@ TEST(EngineEvents, AKeyInATightLoopIsTakenAtTheSameStatement) {
   EXPECT_EQ(keyInLoop(false, 9).substr(1, 2), "4 ");
 }
 
-// The program POKEs the operand of an instruction it has already run, then
-// jumps back to it: the engine reads the program area as it is now.
-TEST(EngineEvents, ProgramBytesWrittenByThePokeAreRunAtOnce) {
+// A loop whose statements the engine runs as one (a variable, a constant, an
+// operator and the assignment that takes the result) runs 50 times; then the
+// program rewrites one of its bytes, with POKE or with machine code, and runs
+// the loop again: the second pass runs the bytes as they are now.
+TEST(EngineEvents, ProgramBytesRewrittenAfterTheyRanAreRunAsTheyAreNow) {
   const std::string source = R"(
     .var PASS 0
+    .var S 1
+    .var I 2
+    .var T 3
+    .var A 4
+    .var B 5
+    .var C 6
+    .var D 7
         push PASS, 0
         assignStatement
+        push S, 1
+        assignStatement
+        push T, 0
+        assignStatement
     again:
+        push I
+        FOR_VARIABLE
+        push 1
+        assign
+    limit:
+        pushByte 50
+        FOR_LIMIT
+        push 1
+        FOR_STEP exit
+    body:
+        push S
+    variable:
+        push S
+    constant:
+        pushByte 17
+    operator:
+        add
+    assignment:
+        assignStatement
+        push T
+        push T
+    real:
+        pushReal 0.5
+        add
+        assignStatement
+        NEXT body
+    exit:
+    shown:
         pushByte 17
         PRINT_ITEM
         PRINT_COMMA
+        push S
+        PRINT_ITEM
+        PRINT_COMMA
+        push T
+        PRINT_ITEM
+        PRINT_END_OF_LINE
         push PASS, 1
         ADD_ASSIGN
         push PASS, 2
         isEqual
         JUMP_IF_TRUE done
-        push 8192
-        pushInteger OFFSET
-        push 99
-        POKE
+        WRITE
         GOTO again
     done:
         END
   )";
-  auto withOffset = [&](int offset) {
-    std::string s = source;
-    s.replace(s.find("OFFSET"), 6, std::to_string(offset));
-    return bodyOf(s);
+  // POKE, or a far call into: mov ax,2000h; mov es,ax; mov es:[bx],dl; retf.
+  const std::string poke = "push 8192\npushInteger {AT}\npushInteger VALUE\nPOKE";
+  const std::string callCode =
+      "push A, 0\nassignStatement\npush C, 0\nassignStatement\n"
+      "push B\npushInteger {AT}\nassignStatement\npush D\npushInteger VALUE\nassignStatement\n"
+      "push \"\\xB8\\x00\\x20\\x8E\\xC0\\x26\\x88\\x17\\xCB\", A, B, C, D\nCALL_CODE";
+  struct Case {
+    const char* at;  // the byte rewritten
+    int value;
+    const char* second;  // what the second pass prints
   };
-  // The operand of `pushByte 17`: found in the assembled body.
-  const std::vector<uint8_t> probe = withOffset(0);
-  int at = -1;
-  for (size_t i = 0; i + 2 < probe.size(); ++i)
-    if (probe[i] == 0x1E && probe[i + 1] == 17 && probe[i + 2] == 0xCF)
-      at = static_cast<int>(i + 1);
-  ASSERT_GT(at, 0);
-  const std::vector<uint8_t> body = withOffset(at);
-  EXPECT_EQ(compareEngines(body), "");
-  const EngineRun fast = runOnEngine(body, false, 5000, false);
-  std::string row;
-  for (int c = 1; c < 20; ++c) row.push_back(static_cast<char>(fast.screen[160 + 2 * c]));
-  EXPECT_EQ(row.substr(0, 9), "17     99");
+  const Case cases[] = {
+      {"shown+1", 99, "99 1701 50"},        // an operand nothing runs with it
+      {"constant+1", 99, "17 5801 50"},     // S = S + 99
+      {"operator", 0x02, "17 1 50"},        // S = S - 17
+      {"operator", 0x0A, "17 0 50"},        // S = S > 17
+      {"assignment", 0x88, "17 -17 50"},    // S -= S + 17
+      {"constant", 0x19, "17 1101 50"},     // push 5, then the old operand as nop11
+      {"variable+1", 2, "17 67 50"},        // S = I + 17
+      {"limit+1", 20, "17 1191 35"},        // 20 rounds
+      {"real+8", 0x40, "17 1701 1638425"},  // 0.5 becomes 32768
+  };
+  for (const std::string& write : {poke, callCode}) {
+    const char* by = write == poke ? " by POKE" : " by machine code";
+    for (const Case& c : cases) {
+      std::string s = source;
+      s.replace(s.find("WRITE"), 5, write);
+      s.replace(s.find("{AT}"), 4, std::string("{") + c.at + "}");
+      s.replace(s.find("VALUE"), 5, std::to_string(c.value));
+      EXPECT_EQ(printedOnBothEngines(bodyOf(s)), std::string("17 851 25|") + c.second)
+          << c.at << " = " << c.value << by;
+    }
+  }
 }
 
 }  // namespace
