@@ -1,9 +1,16 @@
 // Random programs in the assembler's text form for the engine comparison:
 // numbers at the edges of the numeric model, missing and string variables,
 // auto-dimensioned arrays, nested FOR loops, GOSUBs, jumps on conditions,
-// trapped errors and PEEKs of the variable area. Every program ends: loops
-// have constant bounds and counters nothing else writes, subroutines only
-// call later ones, and each trapped error resumes after its statement.
+// trapped errors and PEEKs of the variable area. And what a cache of decoded
+// program bytes could get wrong: the sequences the fast engine runs as one
+// entered in their middle by GOTO, ON GOTO, GOSUB and RESUME as well as from
+// their start, statements rerun by RESUME after an error inside such a
+// sequence, POKEs into such a sequence before it runs again, and PEEKs of
+// program bytes. Every program ends: loops have constant bounds and counters
+// nothing else writes, subroutines only call later ones, each trapped error
+// resumes after its statement (or reruns it once), a statement entered twice
+// counts its passes in a variable nothing else writes, and a POKE changes
+// only a constant, an operator or an assignment into another of its kind.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/differential/program_offsets.h"
 
 namespace qv::test {
 
@@ -34,8 +43,12 @@ class RandomProgram {
   std::string make() {
     out_ =
         ".var N0 0\n.var N1 1\n.var N2 2\n.var N3 3\n.var N4 4\n.var S0 5\n.var S1 6\n"
-        ".var S2 7\n.var L0 8\n.var L1 9\n.var L2 10\n.var A0 11\n.var A1 12\n";
+        ".var S2 7\n.var L0 8\n.var L1 9\n.var L2 10\n.var A0 11\n.var A1 12\n"
+        ".var G0 13\n.var R0 14\n";
     subroutines_ = 1 + c_.below(3);
+    // Half the subroutines start with a sequence that GOSUBs may enter in its middle.
+    for (int s = 0; s < subroutines_; ++s)
+      subroutineStart_.push_back(c_.oneIn(2) ? sequence(false) : Sequence{});
     if (c_.oneIn(3)) line("push A1, " + std::to_string(10 + c_.below(10)) + "\nDIM");
     // Most variables start with a value; the others are missing.
     for (int n = 0; n < 5; ++n)
@@ -53,11 +66,12 @@ class RandomProgram {
     line("END");
     for (int s = 0; s < subroutines_; ++s) {
       line("sub" + std::to_string(s) + ":");
+      out_ += subroutineStart_[s].text;
       statements(1 + c_.below(4), 3, s + 1);  // no loops: the counters stay the caller's
       line("RETURN");
     }
     out_ += handlers_;
-    return out_;
+    return withProgramOffsets(out_);
   }
 
  private:
@@ -72,18 +86,256 @@ class RandomProgram {
   void statement(int depth, int calls) {
     if (c_.oneIn(2)) {  // trapped: the handler prints ERR and resumes after it
       const std::string handler = label(), after = label();
+      const unsigned kind = c_.below(16);
+      if (kind == 0) return rerunStatement(handler, after);
       line("ON_ERROR_GOTO " + handler);
       plainStatement(depth, calls);
       line(after + ":\nON_ERROR_OFF");
-      handlers_ += handler + ":\nerrorNumber\nPRINT_ITEM\nPRINT_COMMA\nRESUME_TO " + after + "\n";
+      handlers_ += handler + ":\nerrorNumber\nPRINT_ITEM\nPRINT_COMMA\n";
+      if (kind == 1) {  // into the middle of the sequence after the statement
+        const Sequence next = sequence(false);
+        out_ += next.text;
+        const Entry& e = next.entries[c_.below(next.entries.size())];
+        handlers_ += "ON_ERROR_OFF\n" + operands(e.stack) + "RESUME_TO " + e.label + "\n";
+        return;
+      }
+      handlers_ += "RESUME_TO " + after + "\n";
       return;
     }
     plainStatement(depth, calls);
   }
 
+  // A sequence that may fail (a text or a missing variable, a divisor 0, an
+  // index out of range) under a handler that mends the variable or the
+  // divisor's byte and RESUMEs it once; a second error resumes after it.
+  void rerunStatement(const std::string& handler, const std::string& after) {
+    const std::string again = label();
+    line("push R0, 0\nassignStatement\nON_ERROR_GOTO " + handler);
+    const Sequence s = sequence(false);
+    out_ += s.text;
+    line(after + ":\nON_ERROR_OFF");
+    handlers_ += handler + ":\nerrorNumber\nPRINT_ITEM\nPRINT_COMMA\npush R0, 1\nADD_ASSIGN\n";
+    handlers_ += "push R0, 2\nisLess\nJUMP_IF_FALSE " + again + "\n";
+    if (c_.oneIn(2)) handlers_ += "push " + s.variable + ", " + leaf() + "\nassignStatement\n";
+    if (s.constantKind == Constant::Digit)
+      handlers_ += "push 8192\npushInteger {" + s.constantAt + "}\npush " +
+                   std::to_string(0x14 + c_.below(10)) + "\nPOKE\n";
+    handlers_ += "RESUME\n" + again + ":\nRESUME_TO " + after + "\n";
+  }
+
+  // What the stack holds where a jump enters a sequence: 'R' a reference to
+  // a number, 'N' a number, 'I' an index.
+  struct Entry {
+    std::string label;
+    std::string stack;
+  };
+  enum class Constant { Digit, Byte, Integer, Real };
+
+  // A statement the fast engine may run as one: D = V op C, or D op= V op C,
+  // with D a variable or an element; or a jump on V op C over a statement.
+  // Every instruction after the first has a label.
+  struct Sequence {
+    std::string text;
+    std::vector<Entry> entries;
+    std::string variable;  // V
+    Constant constantKind = Constant::Digit;
+    std::string constantAt, operatorAt, finishAt;  // labels of the bytes a POKE may change
+    bool jump = false;
+  };
+
+  Sequence sequence(bool jump) {
+    Sequence s;
+    s.jump = jump;
+    std::string stack;
+    auto add = [&](const std::string& instruction, const std::string& after) {
+      const std::string at = label();
+      s.entries.push_back({at, stack});
+      s.text += at + ":\n" + instruction + "\n";
+      stack = after;
+      return at;
+    };
+    if (!jump) {
+      if (c_.oneIn(3)) {  // an element, its index most often a variable
+        s.text += c_.oneIn(4)   ? "push " + std::to_string(c_.below(13)) + "\n"
+                  : c_.oneIn(3) ? "push " + numericScalar() + "\n"
+                                : "push L" + std::to_string(c_.below(3)) + "\n";
+        stack = "I";
+        add("pushElement " + array(), "R");
+      } else {
+        s.text += "push " + numericScalar() + "\n";
+        stack = "R";
+      }
+    }
+    s.variable = c_.oneIn(16) ? stringScalar() : numericScalar();
+    const std::string variable = "push " + s.variable;
+    if (jump) {
+      s.text += variable + "\n";
+      stack = "N";
+    } else {
+      add(variable, stack + "N");
+    }
+    static const char* const kBytes[] = {"10", "17", "99", "181", "255"};
+    static const char* const kIntegers[] = {"-1", "256", "1000", "32767", "-32768", "-16385"};
+    static const char* const kReals[] = {"0.5", "-2.5", "3.0", "32767.5", "1e10", "-0.0"};
+    std::string constant;
+    switch (c_.below(4)) {
+      case 0:
+        s.constantKind = Constant::Digit;
+        constant = "push" + std::to_string(c_.below(10));
+        break;
+      case 1:
+        s.constantKind = Constant::Byte;
+        constant = std::string("pushByte ") + kBytes[c_.below(std::size(kBytes))];
+        break;
+      case 2:
+        s.constantKind = Constant::Integer;
+        constant = std::string("pushInteger ") + kIntegers[c_.below(std::size(kIntegers))];
+        break;
+      default:
+        s.constantKind = Constant::Real;
+        constant = std::string("pushReal ") + kReals[c_.below(std::size(kReals))];
+        break;
+    }
+    s.constantAt = add(constant, stack + "N");
+    s.operatorAt = add(kSequenceOperators[c_.below(std::size(kSequenceOperators))],
+                       stack.substr(0, stack.size() - 1));
+    if (jump) {
+      const std::string skip = label();
+      s.finishAt = add(std::string(c_.oneIn(2) ? "JUMP_IF_FALSE " : "JUMP_IF_TRUE ") + skip, "");
+      s.text += "push " + numericScalar() + ", 1\nADD_ASSIGN\n" + skip + ":\n";
+    } else {
+      static const char* const kFinish[] = {"assignStatement", "assignStatement", "assign",
+                                            "ADD_ASSIGN",      "SUBTRACT_ASSIGN", "MULTIPLY_ASSIGN",
+                                            "DIVIDE_ASSIGN",   "assignStatement"};
+      s.finishAt = add(kFinish[c_.below(std::size(kFinish))], "");
+    }
+    return s;
+  }
+
+  // The binary operators of the sequences (mostly those the engine runs as one).
+  static constexpr const char* kSequenceOperators[] = {
+      "add",    "subtract", "multiply",  "divide",     "modulo",        "add",
+      "isLess", "isEqual",  "isGreater", "isNotEqual", "isLessOrEqual", "isGreaterOrEqual",
+      "add",    "subtract", "modulo",    "power",      "maximum"};
+  // Opcodes of the same kind a POKE may put in place of one: operators,
+  // assignments.
+  static constexpr uint8_t kPokedOperators[] = {0x01, 0x02, 0x03, 0x04, 0x6A, 0x07,
+                                                0x08, 0x09, 0x0A, 0x0B, 0x0C};
+  static constexpr uint8_t kPokedAssignments[] = {0x86, 0x87, 0x88, 0x89, 0x29};
+
+  // Pushes what the stack holds at an entry.
+  std::string operands(const std::string& stack) {
+    std::string text;
+    for (const char kind : stack) {
+      if (kind == 'I') {
+        text += "push " + std::to_string(c_.below(10)) + "\n";
+      } else if (kind == 'R') {
+        if (c_.oneIn(4)) {
+          text += "push " + std::to_string(c_.below(10)) + "\n";
+          text += "pushElement " + array() + "\n";
+        } else {
+          text += "push " + numericScalar() + "\n";
+        }
+      } else {
+        text += "push " + (c_.oneIn(4) ? numericScalar() : leaf()) + "\n";
+      }
+    }
+    return text;
+  }
+
+  // A jump to an entry: GOTO, or an ON GOTO table holding it.
+  std::string jumpTo(const Sequence& s, const Entry& e) {
+    if (!c_.oneIn(3)) return "GOTO " + e.label + "\n";
+    std::string table;
+    int selector = 0;
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+      if (s.entries[i].label == e.label) selector = static_cast<int>(i) + 1;
+      table += (i ? ", " : "") + s.entries[i].label;
+    }
+    return "push " + std::to_string(selector) + "\nON_GOTO " + table + "\n";
+  }
+
+  // A sequence run twice, its passes counted in G0: from its start, then (now
+  // and then after a POKE into it) from its start or its middle; or from its
+  // middle first, then from its start.
+  void reentered() {
+    const std::string top = label();
+    Sequence s = sequence(c_.oneIn(4));
+    const Entry& e = s.entries[c_.below(s.entries.size())];
+    line("push G0, 0\nassignStatement");
+    if (c_.oneIn(3)) {
+      out_ += operands(e.stack);
+      out_ += jumpTo(s, e);
+      line(top + ":");
+      out_ += s.text;
+      line("push G0, 1\nADD_ASSIGN\npush G0, 2\nisLess\nJUMP_IF_TRUE " + top);
+      return;
+    }
+    const std::string out = label();
+    line(top + ":");
+    out_ += s.text;
+    line("push G0, 1\nADD_ASSIGN\npush G0, 2\nisLess\nJUMP_IF_FALSE " + out);
+    if (c_.oneIn(2)) poke(s);
+    if (c_.oneIn(3)) {
+      line("GOTO " + top);
+    } else {
+      out_ += operands(e.stack);
+      out_ += jumpTo(s, e);
+    }
+    line(out + ":");
+  }
+
+  // A POKE of a byte of the sequence: the constant's operand (or a digit's
+  // opcode), the operator or the assignment for another of its kind; now and
+  // then the byte PEEKed back.
+  void poke(const Sequence& s) {
+    std::string at;
+    unsigned value = 0;
+    switch (c_.below(3)) {
+      case 0:
+        switch (s.constantKind) {
+          case Constant::Digit:
+            at = s.constantAt;
+            value = 0x14 + c_.below(10);
+            break;
+          case Constant::Byte:
+            at = s.constantAt + "+1";
+            value = c_.below(256);
+            break;
+          case Constant::Integer:
+            at = s.constantAt + "+" + std::to_string(1 + c_.below(2));
+            value = c_.below(256);
+            break;
+          case Constant::Real:  // a low byte of the mantissa, or the sign and exponent
+            if (c_.oneIn(2)) {
+              at = s.constantAt + "+1";
+              value = c_.below(256);
+            } else {
+              static constexpr uint8_t kHigh[] = {0x00, 0x3F, 0x40, 0x41, 0xC0, 0xBF};
+              at = s.constantAt + "+8";
+              value = kHigh[c_.below(std::size(kHigh))];
+            }
+            break;
+        }
+        break;
+      case 1:
+        at = s.operatorAt;
+        value = kPokedOperators[c_.below(std::size(kPokedOperators))];
+        break;
+      default:
+        at = s.finishAt;
+        value =
+            s.jump ? 0x90 + c_.below(2) : kPokedAssignments[c_.below(std::size(kPokedAssignments))];
+        break;
+    }
+    line("push 8192\npushInteger {" + at + "}\npush " + std::to_string(value) + "\nPOKE");
+    if (c_.oneIn(3)) line("push 8192\npushInteger {" + at + "}\npeekByte\nPRINT_ITEM\nPRINT_COMMA");
+  }
+
   void plainStatement(int depth, int calls) {
     static const char* const kCompound[] = {"ADD_ASSIGN", "SUBTRACT_ASSIGN", "MULTIPLY_ASSIGN",
                                             "DIVIDE_ASSIGN", "POWER_ASSIGN"};
+    if (c_.oneIn(8)) return reentered();
     switch (c_.below(12)) {
       case 0:
         line("push " + stringScalar());
@@ -125,9 +377,17 @@ class RandomProgram {
         }
         break;
       case 7:
-        if (calls < subroutines_)
-          line("GOSUB sub" +
-               std::to_string(calls + static_cast<int>(c_.below(subroutines_ - calls))));
+        if (calls < subroutines_) {
+          const int s = calls + static_cast<int>(c_.below(subroutines_ - calls));
+          const Sequence& start = subroutineStart_[s];
+          if (!start.entries.empty() && !c_.oneIn(3)) {  // into the middle of its first statement
+            const Entry& e = start.entries[c_.below(start.entries.size())];
+            out_ += operands(e.stack);
+            line("GOSUB " + e.label);
+          } else {
+            line("GOSUB sub" + std::to_string(s));
+          }
+        }
         break;
       case 8: {
         const std::string skip = label();
@@ -142,12 +402,18 @@ class RandomProgram {
         text(1);
         line("append");
         break;
-      case 10:  // a byte of the slot table or of the variable area
-        line("push 4096");
-        if (c_.oneIn(2)) {
-          line("push " + scalar() + "\nvariableAddress");
+      case 10:  // a byte of the slot table or of the variable area, or of the program
+        if (c_.oneIn(5)) {
+          line("push 8192");
+          line(labels_ > 0 ? "pushInteger {l" + std::to_string(c_.below(labels_)) + "}"
+                           : "push " + std::to_string(c_.below(64)));
         } else {
-          line("pushInteger " + std::to_string(0x4000 + c_.below(160)));
+          line("push 4096");
+          if (c_.oneIn(2)) {
+            line("push " + scalar() + "\nvariableAddress");
+          } else {
+            line("pushInteger " + std::to_string(0x4000 + c_.below(160)));
+          }
         }
         line("peekByte\nPRINT_ITEM\nPRINT_COMMA");
         break;
@@ -189,7 +455,16 @@ class RandomProgram {
     }
     if (start == 6 && c_.oneIn(2)) limit = "32767";  // the counter's last step overflows
     line("FOR " + counter + " = " + bound + " TO " + limit + step);
+    // Now and then a jump on the counter straight to the NEXT.
+    std::string next;
+    if (c_.oneIn(3)) {
+      next = label();
+      static const char* const kCompare[] = {"isGreater", "isLess", "isEqual", "isGreaterOrEqual"};
+      line("push " + counter + ", " + std::to_string(c_.below(4)));
+      line(std::string(kCompare[c_.below(std::size(kCompare))]) + "\nJUMP_IF_TRUE " + next);
+    }
     statements(1 + c_.below(3), depth + 1, calls);
+    if (!next.empty()) line(next + ":");
     line("NEXT");
   }
 
@@ -283,6 +558,7 @@ class RandomProgram {
   Choices& c_;
   std::string out_;
   std::string handlers_;
+  std::vector<Sequence> subroutineStart_;  // empty where a subroutine starts otherwise
   int subroutines_ = 1;
   int labels_ = 0;
 };

@@ -11,8 +11,9 @@
 namespace qv::test {
 namespace {
 
-// `sum` is S = S + I MOD 7 as a compiler emits it, `element` A(I) = J + 3.
-// Each is run from its start between the entries into its middle, twice over.
+// `sum` is S += I MOD 7 (push S, push I, push 7, modulo, ADD_ASSIGN),
+// `elementFromStart` A(I) = J + 3. Each runs from its start between the
+// entries into its middle, and all of it twice over.
 TEST(EngineReentry, JumpsIntoTheMiddleOfAFusedSequence) {
   const std::string body = R"(
     .var S 0
@@ -40,7 +41,8 @@ TEST(EngineReentry, JumpsIntoTheMiddleOfAFusedSequence) {
           push T
           push 100
           GOSUB atSeven          ; T += 100 MOD 7
-          GOSUB viaGoto          ; T += 100 MOD 9
+          GOSUB viaGoto          ; T += 100 MOD 7
+          GOSUB viaGotoModulo    ; T += 100 MOD 9
           GOSUB sum
           push T
           push 1000
@@ -105,6 +107,10 @@ TEST(EngineReentry, JumpsIntoTheMiddleOfAFusedSequence) {
     viaGoto:
         push T
         push 100
+        GOTO atSeven
+    viaGotoModulo:
+        push T
+        push 100
         push 9
         GOTO atModulo
     viaTable:
@@ -125,10 +131,10 @@ TEST(EngineReentry, JumpsIntoTheMiddleOfAFusedSequence) {
         push 50
         RESUME_TO atSeven
   )";
-  // S: 3 x 5 a round. T: 5 + 2 + 1 + 1000 + 6 + 1 a round. A(4) and A(12):
+  // S: 3 x 5 a round. T: 5 + 2 + 2 + 1 + 1000 + 6 + 1 a round. A(4) and A(12):
   // J + 3 of the last round, A(5) 43, A(6) 51; the others, never set, print
   // nothing.
-  EXPECT_EQ(printedOnBothEngines(bodyOf(body)), "30 2030|44 43 51 44");
+  EXPECT_EQ(printedOnBothEngines(bodyOf(body)), "30 2034|44 43 51 44");
 }
 
 // The statements that fail hold sequences run as one, each of which has
