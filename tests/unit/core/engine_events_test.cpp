@@ -90,9 +90,10 @@ TEST(EngineEvents, AKeyInATightLoopIsTakenAtTheSameStatement) {
 }
 
 // A loop whose statements the engine runs as one (a variable, a constant, an
-// operator and the assignment that takes the result) runs 50 times; then the
-// program rewrites one of its bytes, with POKE or with machine code, and runs
-// the loop again: the second pass runs the bytes as they are now.
+// operator and the assignment that takes the result) runs 50 times, then an
+// ON GOTO; then the program rewrites one of their bytes, with POKE or with
+// machine code, and runs them again: the second pass runs the bytes as they
+// are now.
 TEST(EngineEvents, ProgramBytesRewrittenAfterTheyRanAreRunAsTheyAreNow) {
   const std::string source = R"(
     .var PASS 0
@@ -137,6 +138,13 @@ TEST(EngineEvents, ProgramBytesRewrittenAfterTheyRanAreRunAsTheyAreNow) {
         assignStatement
         NEXT body
     exit:
+        push 1
+    table:
+        ON_GOTO shown
+    other:
+        pushByte 66
+        PRINT_ITEM
+        PRINT_COMMA
     shown:
         pushByte 17
         PRINT_ITEM
@@ -164,20 +172,21 @@ TEST(EngineEvents, ProgramBytesRewrittenAfterTheyRanAreRunAsTheyAreNow) {
       "push B\npushInteger {AT}\nassignStatement\npush D\npushInteger VALUE\nassignStatement\n"
       "push \"\\xB8\\x00\\x20\\x8E\\xC0\\x26\\x88\\x17\\xCB\", A, B, C, D\nCALL_CODE";
   struct Case {
-    const char* at;  // the byte rewritten
-    int value;
+    const char* at;      // the byte rewritten
+    const char* value;   // its new value
     const char* second;  // what the second pass prints
   };
   const Case cases[] = {
-      {"shown+1", 99, "99 1701 50"},        // an operand nothing runs with it
-      {"constant+1", 99, "17 5801 50"},     // S = S + 99
-      {"operator", 0x02, "17 1 50"},        // S = S - 17
-      {"operator", 0x0A, "17 0 50"},        // S = S > 17
-      {"assignment", 0x88, "17 -17 50"},    // S -= S + 17
-      {"constant", 0x19, "17 1101 50"},     // push 5, then the old operand as nop11
-      {"variable+1", 2, "17 67 50"},        // S = I + 17
-      {"limit+1", 20, "17 1191 35"},        // 20 rounds
-      {"real+8", 0x40, "17 1701 1638425"},  // 0.5 becomes 32768
+      {"shown+1", "99", "99 1701 50"},          // an operand nothing runs with it
+      {"constant+1", "99", "17 5801 50"},       // S = S + 99
+      {"operator", "0x02", "17 1 50"},          // S = S - 17
+      {"operator", "0x0A", "17 0 50"},          // S = S > 17
+      {"assignment", "0x88", "17 -17 50"},      // S -= S + 17
+      {"constant", "0x19", "17 1101 50"},       // push 5, then the old operand as nop11
+      {"variable+1", "2", "17 67 50"},          // S = I + 17
+      {"limit+1", "20", "17 1191 35"},          // 20 rounds
+      {"real+8", "0x40", "17 1701 1638425"},    // 0.5 becomes 32768
+      {"table+2", "{other}", "66 17 1701 50"},  // ON GOTO's target: its low byte
   };
   for (const std::string& write : {poke, callCode}) {
     const char* by = write == poke ? " by POKE" : " by machine code";
@@ -185,7 +194,7 @@ TEST(EngineEvents, ProgramBytesRewrittenAfterTheyRanAreRunAsTheyAreNow) {
       std::string s = source;
       s.replace(s.find("WRITE"), 5, write);
       s.replace(s.find("{AT}"), 4, std::string("{") + c.at + "}");
-      s.replace(s.find("VALUE"), 5, std::to_string(c.value));
+      s.replace(s.find("VALUE"), 5, c.value);
       EXPECT_EQ(printedOnBothEngines(bodyOf(s)), std::string("17 851 25|") + c.second)
           << c.at << " = " << c.value << by;
     }
