@@ -1,6 +1,6 @@
 // The fast engine where it meets the rest of the machine: an event that
-// arrives inside a tight loop of fast paths, and a program that writes into
-// its own code before it runs it.
+// arrives inside a tight loop of fast paths, and programs that rewrite their
+// own code (by POKE and by machine code) after it ran, then run it again.
 #include <gtest/gtest.h>
 
 #include <string>
