@@ -64,7 +64,19 @@ std::string_view bytesAt(Kernel& k, uint16_t address, uint16_t length) {
   return true;
 }
 
-// Pops what popNumberCell leaves: a reference (read; without numeric context
+// convertNumericText, with the texts that begin with no sign, digit or point
+// (which scan no character) refused in line.
+[[gnu::always_inline]] inline bool probeNumericText(Kernel& k, Operand& out) {
+  if (out.stringLength == 0) return true;
+  const uint8_t c = *dataAt(k, out.stringAddress);
+  if ((c < '0' || c > '9') && c != '.' && c != '+' && c != '-') {
+    k.numbers.scanLength = 0;
+    return true;
+  }
+  return convertNumericText(k, out);
+}
+
+// Pops what peekCell leaves: a reference (read; without numeric context
 // a string stays a string) or a malformed cell (error 5).
 [[gnu::noinline]] bool popGeneral(Kernel& k, Operand& out, bool numericContext) {
   ValueStack& s = k.stack;
@@ -87,15 +99,18 @@ std::string_view bytesAt(Kernel& k, uint16_t address, uint16_t length) {
   s.sourceIndex = index;
   out = Operand{};
   if (!readReferenced(k, number, index, out)) return false;
-  if (numericContext && out.kind == kKindString && out.stringLength > 0)
-    return convertNumericText(k, out);
+  if (numericContext && out.kind == kKindString) return probeNumericText(k, out);
   return true;
 }
 
-// The number in the cell that ends at `end` when it is a number cell or a
-// variable cell of an existing numeric scalar (reading one changes nothing),
-// with the cell's size; false for any other cell.
-[[gnu::always_inline]] inline bool peekNumber(Kernel& k, uint16_t end, Operand& out,
+// What a cell holds as peekCell reads it.
+enum class Peeked { kOther, kNumber, kString };
+
+// The value in the cell that ends at `end` when it is a number cell or a
+// variable cell of an existing scalar (reading one changes nothing), with the
+// cell's size; kOther for any other cell. A string is left as it is, also
+// where a numeric context would read it as a number.
+[[gnu::always_inline]] inline Peeked peekCell(Kernel& k, uint16_t end, Operand& out,
                                               uint16_t& size) {
   const ValueStack& s = k.stack;
   if (end >= 9 && s.bytes[end - 1] == kRealCell) {
@@ -103,48 +118,52 @@ std::string_view bytesAt(Kernel& k, uint16_t address, uint16_t length) {
     std::memcpy(&real, &s.bytes[end - 9], sizeof real);
     out = Operand{kKindReal, 0, real, 0, 0, kNoReference, -1};
     size = 9;
-    return true;
+    return Peeked::kNumber;
   }
   if (end >= 3 && s.bytes[end - 1] == kIntegerCell) {
     out = Operand{kKindInteger, stackWord(s, end - 3), 0.0, 0, 0, kNoReference, -1};
     size = 3;
-    return true;
+    return Peeked::kNumber;
   }
-  if (end < 2 || s.bytes[end - 1] != kVariableCell) return false;
+  if (end < 2 || s.bytes[end - 1] != kVariableCell) return Peeked::kOther;
   const uint8_t number = s.bytes[end - 2];
   const uint16_t record = slotOf(k, number);
-  if (record == 0) return false;
+  if (record == 0) return Peeked::kOther;
   const VariableValue v = vars::entryAt(k, record);
-  if (v.flags & vflag::kArray) return false;
+  if (v.flags & vflag::kArray) return Peeked::kOther;
+  size = 2;
   if (v.isReal()) {
     double real = 0.0;
     std::memcpy(&real, dataAt(k, v.address), sizeof real);
     out = Operand{kKindReal, 0, real, 0, 0, number, -1};
-  } else if (v.isInteger()) {
+    return Peeked::kNumber;
+  }
+  if (v.isInteger()) {
     const uint8_t* data = dataAt(k, v.address);
     out = Operand{
         kKindInteger, static_cast<int16_t>(data[0] | (data[1] << 8)), 0.0, 0, 0, number, -1};
-  } else {
-    return false;
+    return Peeked::kNumber;
   }
-  size = 2;
-  return true;
+  out = Operand{kKindString, 0, 0.0, v.address, v.length, number, -1};
+  return Peeked::kString;
 }
 
-// Pops a number cell or a variable cell of an existing numeric scalar, what
-// nearly every pop meets, in line; false (nothing popped) for any other cell.
-[[gnu::always_inline]] inline bool popNumberCell(Kernel& k, Operand& out) {
+// Drops the cell peekCell read and records its variable as the popped reference.
+[[gnu::always_inline]] inline void dropPeeked(Kernel& k, const Operand& out, uint16_t size) {
   ValueStack& s = k.stack;
-  uint16_t size = 0;
-  if (!peekNumber(k, s.sp, out, size)) return false;
   s.sp = static_cast<uint16_t>(s.sp - size);
   s.sourceVariable = out.variable;
   s.sourceIndex = -1;
-  return true;
 }
 
+// Pops a number cell or a variable cell of an existing scalar, what nearly
+// every pop meets, in line; anything else goes to popGeneral.
 [[gnu::always_inline]] inline bool popInto(Kernel& k, Operand& out, bool numericContext) {
-  return popNumberCell(k, out) || popGeneral(k, out, numericContext);
+  uint16_t size = 0;
+  const Peeked peeked = peekCell(k, k.stack.sp, out, size);
+  if (peeked == Peeked::kOther) return popGeneral(k, out, numericContext);
+  dropPeeked(k, out, size);
+  return peeked == Peeked::kNumber || !numericContext || probeNumericText(k, out);
 }
 
 // The text of a number operand, as popString makes it.
@@ -170,10 +189,20 @@ bool popOperands(Kernel& k, bool numericContext, int count) {
     k.opB = k.opA;
     return true;
   }
-  if (popNumberCell(k, k.opB)) return true;  // reading it moves nothing
+  uint16_t size = 0;
+  const Peeked peeked = peekCell(k, k.stack.sp, k.opB, size);
+  if (peeked == Peeked::kNumber) {  // reading it moves nothing
+    dropPeeked(k, k.opB, size);
+    return true;
+  }
   // Reading the second operand may create a variable and move heap data.
   k.vars.trackedAddress = k.opA.stringAddress;
-  if (!popGeneral(k, k.opB, numericContext)) return false;
+  if (peeked == Peeked::kString) {
+    dropPeeked(k, k.opB, size);
+    if (numericContext && !probeNumericText(k, k.opB)) return false;
+  } else if (!popGeneral(k, k.opB, numericContext)) {
+    return false;
+  }
   k.opA.stringAddress = k.vars.trackedAddress;
   return true;
 }

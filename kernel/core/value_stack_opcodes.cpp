@@ -1,5 +1,6 @@
 // The operand-encoding opcodes: they push the operands of expressions and
 // statements from the in-line bytes after them.
+#include <cstring>
 #include <string>
 
 #include "kernel/core/dispatch.h"
@@ -62,10 +63,18 @@ static bool pushTemporaryText(Kernel& k, std::string_view text) {
 void opStringLiteral(Kernel& k) {
   const uint16_t offset = fetchWord(k);
   const uint8_t length = programByte(k, offset);
-  std::string text(length, '\0');
-  for (uint16_t i = 0; i < length; ++i)
-    text[i] = static_cast<char>(programByte(k, static_cast<uint16_t>(offset + 1 + i)));
-  pushTemporaryText(k, text);
+  uint8_t text[255];
+  const uint32_t from = Memory::linear(k.programSegment, static_cast<uint16_t>(offset + 1));
+  if (offset + 1u + length <= 0x10000 && from + length <= Memory::kSize) {
+    std::memcpy(text, k.mem.data() + from, length);
+  } else {  // the text wraps in its segment or at 1 MB
+    for (uint16_t i = 0; i < length; ++i)
+      text[i] = programByte(k, static_cast<uint16_t>(offset + 1 + i));
+  }
+  uint8_t temporary = 0;
+  if (newTemporaryString(k, length, temporary,
+                         [&](uint8_t* bytes) { std::memcpy(bytes, text, length); }))
+    pushVariable(k, temporary);
 }
 
 // 0x24 line

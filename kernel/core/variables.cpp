@@ -213,6 +213,42 @@ bool allocateTemporary(Kernel& k, uint8_t& number) {
   return fail(k, err::kOutOfMemory);
 }
 
+bool addTemporaryString(Kernel& k, uint8_t temporary, uint16_t address, uint16_t length) {
+  VariableState& v = k.vars;
+  if (v.gap() < kScalarRecordSize || v.stressCompaction) {
+    // The record zone takes bytes from the heap, which may move the new data.
+    Pin pin(k, address);
+    if (!growRecordZone(k, kScalarRecordSize)) {
+      releaseData(k, address, length);
+      return false;
+    }
+  }
+  const uint16_t record = v.recordsEnd;
+  vars::setEntry(k, record, {vflag::kString, length, address});
+  *dataAt(k, record + 5) = 0;
+  v.recordsEnd = static_cast<uint16_t>(record + kScalarRecordSize);
+  vars::setSlot(k, temporary, record);
+  return true;
+}
+
+namespace {
+
+// deleteVariable for a temporary. Temporaries are made at the end of the record
+// zone and deleted from the highest down, so a scalar one is mostly the last
+// record: its data is released and the record zone ends before it.
+void deleteTemporary(Kernel& k, uint8_t number) {
+  VariableState& v = k.vars;
+  const uint16_t record = slotOf(k, number);
+  if (record + kScalarRecordSize != v.recordsEnd || vars::isArray(k, record))
+    return deleteVariable(k, number);
+  const VariableValue value = vars::entryAt(k, record);
+  if (!(value.flags & vflag::kNoData)) releaseData(k, value.address, value.length);
+  v.recordsEnd = record;
+  vars::setSlot(k, number, 0);
+}
+
+}  // namespace
+
 // Deletes the temporaries from the highest down, skipping empty slots a word
 // at a time.
 void freeTemporaries(Kernel& k) {
@@ -220,7 +256,7 @@ void freeTemporaries(Kernel& k) {
     uint64_t slots = temporarySlots(k, w);
     while (slots != 0) {
       const int lane = (63 - std::countl_zero(slots)) / 16;
-      deleteVariable(k, static_cast<uint8_t>(kFirstTemporary + 4 * w + lane));
+      deleteTemporary(k, static_cast<uint8_t>(kFirstTemporary + 4 * w + lane));
       slots &= ~(uint64_t{0xFFFF} << (16 * lane));
     }
   }

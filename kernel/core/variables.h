@@ -128,6 +128,20 @@ void wipeVariables(Kernel& k);
 // The lowest free temporary number (its slot stays empty until a store); none
 // free: error 3. Sets the temporaries-in-use flag.
 bool allocateTemporary(Kernel& k, uint8_t& number);
+// Adds the record of a temporary whose slot is empty, holding the string at
+// `address` (newTemporaryString's last step).
+bool addTemporaryString(Kernel& k, uint8_t temporary, uint16_t address, uint16_t length);
+// A new temporary holding a string of `length` bytes, made as allocateTemporary
+// then storeText make it: fill(bytes) writes the text once its block is
+// allocated (a text copied from a variable is located there again first),
+// then the record is added at the end of the record zone.
+template <class Fill>
+bool newTemporaryString(Kernel& k, uint16_t length, uint8_t& temporary, Fill fill) {
+  uint16_t address = 0;
+  if (!allocateTemporary(k, temporary) || !allocateData(k, length, address)) return false;
+  if (length) fill(dataAt(k, address));
+  return addTemporaryString(k, temporary, address, length);
+}
 // Deletes every existing temporary and clears the temporaries-in-use flag.
 void freeTemporaries(Kernel& k);
 

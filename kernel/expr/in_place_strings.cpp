@@ -6,8 +6,9 @@
 // moves that text into the destination, which becomes a string; so a failure
 // while growing (error 3) leaves the destination as it was. The text grows and
 // shrinks in place with resizeString; its address is taken from the tracked
-// address afterwards. Source texts are copied before the heap can move: they
-// may be the destination itself.
+// address afterwards. Source texts are copied before the heap can move (they
+// may be the destination itself), except by append, which locates its source
+// again after the resize.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -109,11 +110,12 @@ void opAppend(Kernel& k) {
   TextArgument r;
   Destination d;
   if (!popTextArgument(k, r) || !popDestination(k, d)) return;
-  const std::string tail(textOf(k, r));
   const uint16_t oldLength = d.text.length;
-  uint8_t* bytes = resizeText(k, d, int64_t{oldLength} + static_cast<int64_t>(tail.size()));
+  uint8_t* bytes = resizeText(k, d, int64_t{oldLength} + r.length);
   if (!bytes) return;
-  std::memcpy(bytes + oldLength, tail.data(), tail.size());
+  // R is located again: the resize may have moved it. When R is D itself, its
+  // text is the unchanged first part of D.
+  if (r.length) std::memmove(bytes + oldLength, textOf(k, r).data(), r.length);
   settle(k, d);
 }
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
+#include "kernel/core/errors.h"
+#include "kernel/core/value_stack.h"
+#include "kernel/core/variables.h"
 
-struct Kernel;
+namespace qv {
 
 struct TextArgument {
   uint8_t variable = 0;
@@ -29,6 +31,17 @@ std::string_view textOf(Kernel& k, const TextArgument& arg);
 // than 65535 bytes: error 3 "Out of memory". It takes a copy, never a view of
 // the variable area, which the allocation may move.
 bool pushText(Kernel& k, const std::string& text);
+
+// Pushes a string result of `length` bytes made in a new temporary as pushText
+// makes it; fill(bytes) writes them, locating argument texts with textOf. A
+// length above 65535: error 3.
+template <class Fill>
+bool pushNewText(Kernel& k, size_t length, Fill fill) {
+  if (length > 0xFFFF) return fail(k, err::kOutOfMemory);
+  uint8_t temporary = 0;
+  return newTemporaryString(k, static_cast<uint16_t>(length), temporary, fill) &&
+         pushVariable(k, temporary);
+}
 
 // Pushes a 32-bit unsigned value as a real, always.
 bool pushUnsignedLong(Kernel& k, uint32_t value);

@@ -4,6 +4,7 @@
 // number popped as text takes a temporary and may move the heap.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "kernel/core/dispatch.h"
@@ -41,9 +42,10 @@ bool popCharacterCode(Kernel& k, char& c) {
 void opConcatenate(Kernel& k) {
   TextArgument right, left;
   if (!popTextArgument(k, right) || !popTextArgument(k, left)) return;
-  std::string result(textOf(k, left));
-  result += textOf(k, right);
-  pushText(k, result);
+  pushNewText(k, size_t{left.length} + right.length, [&](uint8_t* bytes) {
+    if (left.length) std::memcpy(bytes, textOf(k, left).data(), left.length);
+    if (right.length) std::memcpy(bytes + left.length, textOf(k, right).data(), right.length);
+  });
 }
 
 // text, code -> text with the character appended; a code above 255 is error 10
@@ -68,12 +70,10 @@ void opSubstring(Kernel& k) {
   int64_t from = start;
   if (from < 0) from = length + from + 1;
   if (from < 1) from = 1;
-  std::string result;
-  if (from <= length) {
-    const int64_t taken = std::min<int64_t>(count, length - from + 1);
-    result = std::string(textOf(k, text).substr(from - 1, taken));
-  }
-  pushText(k, result);
+  const int64_t taken = from <= length ? std::min<int64_t>(count, length - from + 1) : 0;
+  pushNewText(k, static_cast<size_t>(taken), [&](uint8_t* bytes) {
+    std::memcpy(bytes, textOf(k, text).data() + (from - 1), static_cast<size_t>(taken));
+  });
 }
 
 void opCharacterFromCode(Kernel& k) {
