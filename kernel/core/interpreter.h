@@ -6,6 +6,8 @@
 #include <functional>
 #include <span>
 
+#include "kernel/core/decode_cache.h"
+
 namespace qv {
 
 struct Kernel;
@@ -20,6 +22,8 @@ struct InterpreterState {
   // Runs every opcode through its handler, one table call each: the reference
   // the fast engine is compared with.
   bool plainDispatch = false;
+  // The fast engine's statements decoded from the program bytes.
+  DecodeCache decodeCache;
 
   // Requests set at interrupt time and honoured at statement boundaries.
   volatile uint8_t breakRequest = 0;

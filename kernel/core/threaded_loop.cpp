@@ -12,9 +12,19 @@
 #include "kernel/core/dispatch.h"
 #include "kernel/core/fast_operands.h"
 #include "kernel/core/interpreter.h"
+#include "kernel/core/opcode_info.h"
 #include "kernel/core/quick_arithmetic.h"
 #include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
+
+// Labels as values (computed goto) are a GNU extension.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
 
 namespace qv {
 
@@ -85,6 +95,397 @@ using fast::word;
   return sp + (v.isInteger ? 3 : 9) <= kValueStackSize;
 }
 
+// NEXT for the loop whose body is at `body`: the newest frame's, with an
+// existing numeric counter that does not overflow; `after` becomes the body
+// when the loop goes on. False, having changed nothing, for the handler.
+[[gnu::always_inline]] inline bool quickNext(ControlState& c, uint8_t* data, uint16_t body,
+                                             uint16_t& after) {
+  if (c.forDepth < kForFrameSize) return false;
+  const int at = c.forDepth - kForFrameSize;
+  const uint8_t* f = &c.forStack[at];
+  if (word(f + frame::kBody) != body) return false;
+  const uint16_t entry = fast::scalarEntry(data, f[frame::kVariable]);
+  NumericValue a;
+  if (entry == 0 || !fast::entryNumber(data, entry, a)) return false;
+  const uint8_t* step = f + frame::kStep;
+  const uint8_t* limit = f + frame::kLimit;
+  int compare = 0;
+  bool negative = false;
+  if (a.isInteger && step[8] == kIntegerCell) {
+    const int32_t sum = int32_t{a.integer} + static_cast<int16_t>(word(step));
+    if (sum < INT16_MIN || sum > INT16_MAX) return false;
+    fast::setWord(data + word(data + entry + 3), static_cast<uint16_t>(sum));
+    if (limit[8] == kIntegerCell) {
+      const int16_t bound = static_cast<int16_t>(word(limit));
+      compare = (sum > bound) - (sum < bound);
+    } else {
+      double bound = 0.0;
+      std::memcpy(&bound, limit, 8);
+      compare = (sum > bound) - (sum < bound);
+    }
+    negative = (step[1] & 0x80) != 0;
+  } else if (!a.isInteger) {
+    double stepValue = 0.0, bound = 0.0;
+    if (step[8] == kIntegerCell) {
+      stepValue = static_cast<int16_t>(word(step));
+    } else {
+      std::memcpy(&stepValue, step, 8);
+    }
+    const double sum = a.real + stepValue;
+    if (!std::isfinite(sum)) return false;
+    std::memcpy(data + word(data + entry + 3), &sum, 8);
+    if (limit[8] == kIntegerCell) {
+      bound = static_cast<int16_t>(word(limit));
+    } else {
+      std::memcpy(&bound, limit, 8);
+    }
+    compare = (sum > bound) - (sum < bound);
+    negative = std::signbit(stepValue);
+  } else {
+    return false;
+  }
+  if (compare == (negative ? -1 : 1)) {
+    c.forDepth = static_cast<uint16_t>(at);
+  } else {
+    after = body;
+  }
+  c.committedForDepth = c.forDepth;
+  return true;
+}
+
+// 1 when a comparison opcode holds for c (-1, 0, +1), else 0.
+[[gnu::always_inline]] inline int32_t holds(uint8_t op, int c) {
+  switch (op) {
+    case 0x07: return c == 0;
+    case 0x08: return c != 0;
+    case 0x09: return c < 0;
+    case 0x0A: return c > 0;
+    case 0x0B: return c <= 0;
+    default: return c >= 0;
+  }
+}
+
+// Runs the decoded statements from pc, one after the other, while each is
+// there and every step of it is certain, doing the statement boundary
+// between them while it has nothing else to do. Returns the pc where the
+// opcodes go on: plus kAtBoundary when a statement just ended there and its
+// boundary has work (the attention word is set), else at a point whose
+// boundary, if any, is done (the statement that starts there, nothing of it
+// having run, or the opcode after an assignment inside a statement). Out of
+// line, and with no reference to the loop's locals, so that the loop's own
+// paths keep their registers. The steps are threaded as the opcodes are,
+// over native numbers of known kinds.
+constexpr uint32_t kAtBoundary = 0x10000;
+
+[[gnu::noinline]] uint32_t runDecoded(Kernel& k, const uint8_t* program, uint8_t* data, uint16_t sp,
+                                      uint16_t pc, const std::atomic<uint32_t>& attention) {
+  static void* const kSteps[] = {
+      &&constantI, &&constantR,      &&variableI,     &&variableR,       &&elementI,
+      &&elementR,  &&targetVariable, &&targetElement, &&toRealTop,       &&toRealBelow,
+      &&addI,      &&subtractI,      &&multiplyI,     &&divideI,         &&moduloI,
+      &&addR,      &&subtractR,      &&multiplyR,     &&divideR,         &&moduloR,
+      &&moduloRI,  &&compareI,       &&compareR,      &&squareRoot,      &&storeI,
+      &&storeR,    &&updateI,        &&updateR,       &&jumpI,           &&jumpR,
+      &&next,      &&jump,           &&gosub,         &&returnFromGosub, &&end};
+  static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == FusedStep::End + 1);
+  DecodeCache& cache = k.interp.decodeCache;
+  FusedStatement* f = nullptr;
+
+  union Cell {
+    int32_t i;  // an integer, in the 16-bit range
+    double r;
+  };
+  // Left uninitialised: each is written before it is read. The first stays
+  // unused, so that the stack starts at a real element below the first number.
+  Cell values[kMaxFusedSteps + 1];
+  Cell* top = nullptr;
+  const FusedStep* s = nullptr;
+  uint16_t target = 0;
+  uint8_t arg = 0;
+
+#define QV_STEP()              \
+  do {                         \
+    arg = s->arg;              \
+    goto* kSteps[(s++)->kind]; \
+  } while (0)
+#define QV_MISS()       \
+  do {                  \
+    cache.miss(*f, pc); \
+    return pc;          \
+  } while (0)
+
+statement:
+  f = cache.at(program, data, pc);
+  if (f == nullptr || sp + f->stackBytes > kValueStackSize) return pc;
+  top = values;
+  s = f->steps.data();
+  QV_STEP();
+
+constantI:
+  (++top)->i = f->integers[arg];
+  QV_STEP();
+constantR:
+  (++top)->r = f->reals[arg];
+  QV_STEP();
+
+variableI : {
+  const uint16_t entry = fast::scalarEntry(data, arg);
+  if (entry == 0) QV_MISS();
+  if (fast::word(data + entry + 1) != 2 || !(data[entry] & vflag::kInteger)) QV_MISS();
+  (++top)->i = static_cast<int16_t>(fast::word(data + fast::word(data + entry + 3)));
+  QV_STEP();
+}
+variableR : {
+  const uint16_t entry = fast::scalarEntry(data, arg);
+  if (entry == 0) QV_MISS();
+  if (fast::word(data + entry + 1) != 8 || !(data[entry] & vflag::kReal)) QV_MISS();
+  std::memcpy(&(++top)->r, data + fast::word(data + entry + 3), 8);
+  QV_STEP();
+}
+
+  // An element within the bound of a dimensioned array; index -1 and the
+  // rest are the opcodes' (they dimension the array or raise the error).
+elementI:
+elementR:
+targetElement : {
+  if (top->i == -1) return pc;
+  const uint16_t entry = fast::elementEntry(data, arg, static_cast<int16_t>(top->i));
+  if (entry == 0) return pc;
+  if (s[-1].kind == FusedStep::TargetElement) {
+    target = entry;
+    --top;
+    QV_STEP();
+  }
+  const uint16_t length = fast::word(data + entry + 1);
+  const uint8_t* value = data + fast::word(data + entry + 3);
+  if (s[-1].kind == FusedStep::ElementI) {
+    if (length != 2 || !(data[entry] & vflag::kInteger)) QV_MISS();
+    top->i = static_cast<int16_t>(fast::word(value));
+  } else {
+    if (length != 8 || !(data[entry] & vflag::kReal)) QV_MISS();
+    std::memcpy(&top->r, value, 8);
+  }
+  QV_STEP();
+}
+
+targetVariable:
+  target = fast::scalarEntry(data, arg);
+  if (target == 0) return pc;
+  QV_STEP();
+
+toRealTop:
+  top->r = top->i;
+  QV_STEP();
+toRealBelow:
+  top[-1].r = top[-1].i;
+  QV_STEP();
+
+  // Integers: a result beyond 16 bits is a real, another kind.
+addI : {
+  const int32_t n = top[-1].i + top->i;
+  if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
+  (--top)->i = n;
+  QV_STEP();
+}
+subtractI : {
+  const int32_t n = top[-1].i - top->i;
+  if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
+  (--top)->i = n;
+  QV_STEP();
+}
+multiplyI : {
+  const int32_t n = top[-1].i * top->i;
+  if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
+  (--top)->i = n;
+  QV_STEP();
+}
+divideI : {
+  const int32_t a = top[-1].i, b = top->i;
+  if (b == 0 || (a == INT16_MIN && b == -1)) return pc;  // the operator's error
+  if (a % b != 0) QV_MISS();                             // a real quotient
+  (--top)->i = a / b;
+  QV_STEP();
+}
+moduloI : {
+  NumericValue r;
+  if (!quickModulo({true, static_cast<int16_t>(top[-1].i), 0.0},
+                   {true, static_cast<int16_t>(top->i), 0.0}, r))
+    return pc;
+  if (!r.isInteger) QV_MISS();
+  (--top)->i = r.integer;
+  QV_STEP();
+}
+
+  // Reals: a result beyond the double range, and a division by zero, are
+  // the operators' errors.
+addR : {
+  const double x = top[-1].r + top->r;
+  if (!std::isfinite(x)) return pc;
+  (--top)->r = x;
+  QV_STEP();
+}
+subtractR : {
+  const double x = top[-1].r - top->r;
+  if (!std::isfinite(x)) return pc;
+  (--top)->r = x;
+  QV_STEP();
+}
+multiplyR : {
+  const double x = top[-1].r * top->r;
+  if (!std::isfinite(x)) return pc;
+  (--top)->r = x;
+  QV_STEP();
+}
+divideR : {
+  if (top->r == 0.0) return pc;
+  const double x = top[-1].r / top->r;
+  if (!std::isfinite(x)) return pc;
+  (--top)->r = x;
+  QV_STEP();
+}
+moduloR : {
+  NumericValue r;
+  if (!quickModulo({false, 0, top[-1].r}, {false, 0, top->r}, r)) return pc;
+  (--top)->r = r.real;
+  QV_STEP();
+}
+moduloRI : {
+  NumericValue r;
+  if (!quickModulo({false, 0, top[-1].r}, {true, static_cast<int16_t>(top->i), 0.0}, r)) return pc;
+  (--top)->r = r.real;
+  QV_STEP();
+}
+
+compareI : {
+  const int32_t a = top[-1].i, b = top->i;
+  (--top)->i = holds(arg, (a > b) - (a < b));
+  QV_STEP();
+}
+compareR : {
+  const double a = top[-1].r, b = top->r;
+  (--top)->i = holds(arg, (a > b) - (a < b));
+  QV_STEP();
+}
+
+squareRoot : {
+  const double x = top->r;
+  if (!(x >= 0.0)) return pc;
+  const double root = std::sqrt(x);
+  if (!std::isfinite(root)) return pc;
+  top->r = root;
+  QV_STEP();
+}
+
+  // The ends. A store over a block of the same size, as storeInPlace does.
+storeI : {
+  const uint8_t flags = data[target];
+  if (fast::word(data + target + 1) != 2 || (flags & vflag::kNoData)) return pc;
+  fast::setWord(data + fast::word(data + target + 3), static_cast<uint16_t>(top->i));
+  data[target] =
+      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kInteger);
+  goto stored;
+}
+storeR : {
+  const uint8_t flags = data[target];
+  if (fast::word(data + target + 1) != 8 || (flags & vflag::kNoData)) return pc;
+  std::memcpy(data + fast::word(data + target + 3), &top->r, 8);
+  data[target] =
+      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kReal);
+  goto stored;
+}
+updateI : {
+  const uint8_t flags = data[target];
+  if (fast::word(data + target + 1) != 2 || !(flags & vflag::kInteger)) QV_MISS();
+  if (flags & vflag::kNoData) return pc;
+  uint8_t* block = data + fast::word(data + target + 3);
+  const int32_t old = static_cast<int16_t>(fast::word(block));
+  const int32_t n = arg == 0 ? old + top->i : arg == 1 ? old - top->i : old * top->i;
+  if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
+  fast::setWord(block, static_cast<uint16_t>(n));
+  data[target] =
+      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kInteger);
+  goto stored;
+}
+updateR : {
+  const uint8_t flags = data[target];
+  if (fast::word(data + target + 1) != 8 || !(flags & vflag::kReal)) QV_MISS();
+  if (flags & vflag::kNoData) return pc;
+  uint8_t* block = data + fast::word(data + target + 3);
+  double x = 0.0;
+  std::memcpy(&x, block, 8);
+  switch (arg) {
+    case 0: x += top->r; break;
+    case 1: x -= top->r; break;
+    case 2: x *= top->r; break;
+    default:
+      if (top->r == 0.0) return pc;
+      x /= top->r;
+      break;
+  }
+  if (!std::isfinite(x)) return pc;
+  std::memcpy(block, &x, 8);
+  data[target] =
+      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kReal);
+  goto stored;
+}
+jumpI:
+  pc = (top->i != 0) == (f->end == static_cast<uint8_t>(Opcode::JUMP_IF_TRUE))
+           ? f->jumpTarget
+           : static_cast<uint16_t>(pc + f->length);
+  goto ended;
+jumpR:
+  pc = (top->r != 0.0) == (f->end == static_cast<uint8_t>(Opcode::JUMP_IF_TRUE))
+           ? f->jumpTarget
+           : static_cast<uint16_t>(pc + f->length);
+  goto ended;
+next : {
+  uint16_t after = static_cast<uint16_t>(pc + f->length);
+  if (!quickNext(k.control, data, f->jumpTarget, after)) return pc;
+  pc = after;
+  goto ended;
+}
+jump:
+  pc = f->jumpTarget;
+  goto ended;
+gosub:
+  if (k.control.gosubDepth >= kGosubLimit) return pc;
+  k.control.gosub[k.control.gosubDepth++] = static_cast<uint16_t>(pc + f->length);
+  pc = f->jumpTarget;
+  goto ended;
+returnFromGosub:
+  if (k.control.gosubDepth == 0) return pc;
+  pc = k.control.gosub[--k.control.gosubDepth];
+  goto ended;
+stored:
+  pc = static_cast<uint16_t>(pc + f->length);
+  if (f->end == static_cast<uint8_t>(Opcode::assign)) {
+    if (f->setsLine) k.interp.currentLine = f->line;
+    return pc;
+  }
+ended:
+  if (f->setsLine) k.interp.currentLine = f->line;
+  // The boundary after it, as the loop does it when there is nothing else to do.
+  k.interp.restartAddress = pc;
+  if (attention.load(std::memory_order_relaxed) != 0) return kAtBoundary + pc;
+  goto statement;
+
+end : {
+  const uint8_t code = f->end;
+  const NumericValue value = f->valueIsReal
+                                 ? NumericValue{false, 0, values[1].r}
+                                 : NumericValue{true, static_cast<int16_t>(values[1].i), 0.0};
+  NumericValue stored = value, old;
+  if (code >= static_cast<uint8_t>(Opcode::ADD_ASSIGN) &&
+      !(fast::entryNumber(data, target, old) &&
+        quickArithmetic(static_cast<Arithmetic>(code - 0x87), old, value, stored)))
+    return pc;
+  if (!storeInPlace(data, target, stored)) return pc;
+  goto stored;
+}
+#undef QV_STEP
+#undef QV_MISS
+}
+
 // Whether the statement boundary has work of the kernel's own: temporaries to
 // free, a break or pop-down request, a pending event. Only handlers and the
 // boundary itself change these (interrupts arrive inside them), so the engine
@@ -118,14 +519,6 @@ bool segmentFits(uint16_t segment) {
 }
 
 }  // namespace
-
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wgnu-label-as-value"
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#endif
 
 bool threadedLoop(Kernel& k) {
   if (!segmentFits(k.programSegment) || !segmentFits(k.dataSegment)) return false;
@@ -165,6 +558,7 @@ bool threadedLoop(Kernel& k) {
   std::atomic<uint32_t>& attention = k.machine ? k.machine->attention() : ownWord;
   KernelAttention kernelWork(attention);
   kernelWork.update(k);
+  k.interp.decodeCache.prepare(k.programSegment, k.edition == Edition::Small);
 
   uint8_t* const memory = k.mem.data();
   const uint8_t* program = memory + (uint32_t{k.programSegment} << 4);
@@ -201,6 +595,7 @@ handler:
   sp = k.stack.sp;
   program = memory + (uint32_t{k.programSegment} << 4);
   data = memory + (uint32_t{k.dataSegment} << 4);
+  k.interp.decodeCache.prepare(k.programSegment, k.edition == Edition::Small);
   kernelWork.update(k);
   if (k.errorCode != 0) goto error;
   if (isStatement(op)) goto boundary;
@@ -237,8 +632,16 @@ boundary:
     sp = k.stack.sp;
     program = memory + (uint32_t{k.programSegment} << 4);
     data = memory + (uint32_t{k.dataSegment} << 4);
+    k.interp.decodeCache.prepare(k.programSegment, k.edition == Edition::Small);
   }
   if (!k.interp.running) goto done;
+  // A statement starts here: run it as one when its bytes make a numeric
+  // statement whose every step is certain.
+  if (k.interp.decodeCache.mayHold(pc)) {
+    const uint32_t ran = runDecoded(k, program, data, sp, pc, attention);
+    pc = static_cast<uint16_t>(ran);
+    if (ran & kAtBoundary) goto boundary;
+  }
   QV_NEXT_OPCODE();
 
   // --- Pushes -------------------------------------------------------------
@@ -471,59 +874,11 @@ returnFromGosub:
   pc = k.control.gosub[--k.control.gosubDepth];
   goto boundary;
 
-next : {  // the newest frame's loop, an existing numeric counter, no overflow
-  ControlState& c = k.control;
-  if (pc > 0xFFFE || c.forDepth < kForFrameSize) QV_HANDLER();
-  const uint16_t body = word(program + pc);
-  const int at = c.forDepth - kForFrameSize;
-  const uint8_t* f = &c.forStack[at];
-  if (word(f + frame::kBody) != body) QV_HANDLER();
-  const uint16_t entry = fast::scalarEntry(data, f[frame::kVariable]);
-  if (entry == 0 || !fast::entryNumber(data, entry, a)) QV_HANDLER();
-  const uint8_t* step = f + frame::kStep;
-  const uint8_t* limit = f + frame::kLimit;
-  int compare = 0;
-  bool negative = false;
-  if (a.isInteger && step[8] == kIntegerCell) {
-    const int32_t sum = int32_t{a.integer} + static_cast<int16_t>(word(step));
-    if (sum < INT16_MIN || sum > INT16_MAX) QV_HANDLER();
-    fast::setWord(data + word(data + entry + 3), static_cast<uint16_t>(sum));
-    if (limit[8] == kIntegerCell) {
-      const int16_t bound = static_cast<int16_t>(word(limit));
-      compare = (sum > bound) - (sum < bound);
-    } else {
-      double bound = 0.0;
-      std::memcpy(&bound, limit, 8);
-      compare = (sum > bound) - (sum < bound);
-    }
-    negative = (step[1] & 0x80) != 0;
-  } else if (!a.isInteger) {
-    double stepValue = 0.0, bound = 0.0;
-    if (step[8] == kIntegerCell) {
-      stepValue = static_cast<int16_t>(word(step));
-    } else {
-      std::memcpy(&stepValue, step, 8);
-    }
-    const double sum = a.real + stepValue;
-    if (!std::isfinite(sum)) QV_HANDLER();
-    std::memcpy(data + word(data + entry + 3), &sum, 8);
-    if (limit[8] == kIntegerCell) {
-      bound = static_cast<int16_t>(word(limit));
-    } else {
-      std::memcpy(&bound, limit, 8);
-    }
-    compare = (sum > bound) - (sum < bound);
-    negative = std::signbit(stepValue);
-  } else {
-    QV_HANDLER();
-  }
-  if (compare == (negative ? -1 : 1)) {
-    c.forDepth = static_cast<uint16_t>(at);
-    pc = static_cast<uint16_t>(pc + 2);
-  } else {
-    pc = body;
-  }
-  c.committedForDepth = c.forDepth;
+next : {
+  if (pc > 0xFFFE) QV_HANDLER();
+  uint16_t after = static_cast<uint16_t>(pc + 2);
+  if (!quickNext(k.control, data, word(program + pc), after)) QV_HANDLER();
+  pc = after;
   goto boundary;
 }
 

@@ -1,0 +1,181 @@
+// The fast engine's decode cache: for a byte offset where a statement starts,
+// the numeric statement the bytes there make (`X = X + Y MOD 7`,
+// `A(I) = I * 2`, `S += A(I)`, an expression and a conditional jump), decoded
+// once into typed steps: the constants decoded, each variable read as the
+// kind of number it held when the statement was decoded, each operator
+// chosen for its operands' kinds. A step that finds another kind, or an
+// operation that could fail or change kind (an integer overflow), gives the
+// statement back to the opcodes, which run it as always; such a statement is
+// decoded again for its new kinds a few times, then left to the opcodes.
+//
+// An entry remembers the bytes it was decoded from and is used only while
+// the program area still holds them, so whatever writes there (a POKE,
+// machine code, a file read, a new program) needs no notice: a changed
+// statement is decoded again. Jumps, returns and RESUME land on byte offsets
+// as always; one landing inside a statement finds the entry decoded from
+// there, or none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+
+namespace qv {
+
+inline constexpr int kMaxFusedSteps = 16;
+inline constexpr int kMaxFusedBytes = 48;
+
+// A step works on a stack of numbers whose kinds the decoder knows: I an
+// integer, R a real. "Below" is the number under the top one.
+struct FusedStep {
+  enum Kind : uint8_t {
+    ConstantI,       // push constants[arg]
+    ConstantR,       //
+    VariableI,       // push scalar variable arg, which must hold an integer
+    VariableR,       // ... a real
+    ElementI,        // top (an index) -> element of array arg, an integer
+    ElementR,        // ... a real
+    TargetVariable,  // the assignment's target: scalar variable arg
+    TargetElement,   // the assignment's target: element (index on top, popped) of array arg
+    ToRealTop,       // the integer on top becomes a real
+    ToRealBelow,     // the integer below the top becomes a real
+    AddI,            // below + top, integers, no overflow
+    SubtractI,       //
+    MultiplyI,       //
+    DivideI,         // integers that divide exactly
+    ModuloI,         // integers whose result is an integer
+    AddR,            // reals
+    SubtractR,       //
+    MultiplyR,       //
+    DivideR,         //
+    ModuloR,         // below MOD top: a real MOD a real
+    ModuloRI,        // a real MOD an integer (the product of the floor is then exact)
+    CompareI,        // comparison opcode arg on integers -> integer 0/1
+    CompareR,        // ... on reals
+    SquareRoot,      // of the real on top
+    // The last step, which ends the statement:
+    StoreI,   // the assignment of the integer on top, over a block of its size
+    StoreR,   // ... of the real
+    UpdateI,  // the compound assignment (arg: 0 add, 1 subtract, 2 multiply) of
+              // the integer on top to a target holding an integer
+    UpdateR,  // ... (arg: add, subtract, multiply, divide) of the real on top to a real
+    JumpI,    // the conditional jump on the integer on top
+    JumpR,    // ... on the real
+    // Statements of one step:
+    Next,    // NEXT for the loop whose body is at jumpTarget
+    Goto,    // to jumpTarget
+    Gosub,   // to jumpTarget, returning after it
+    Return,  // to the newest GOSUB's return address
+    End,     // any other end: FusedStatement::end with the number on top
+  };
+  Kind kind;
+  uint8_t arg;
+};
+
+struct FusedStatement {
+  // The bytes it was decoded from, a word at a time, with the bits that count.
+  std::array<uint64_t, kMaxFusedBytes / 8> bytes{};
+  std::array<uint64_t, kMaxFusedBytes / 8> masks{};
+  uint8_t words = 0;         // of bytes and masks that count
+  uint8_t length = 0;        // program bytes it covers
+  uint8_t stackBytes = 0;    // the most its cells could take on the value stack
+  uint8_t end = 0;           // the opcode that ends it
+  bool valueIsReal = false;  // the kind of the number it assigns or tests
+  bool setsLine = false;     // it starts with the current-line opcode
+  uint8_t misses = 0;        // how often that happened
+  int16_t line = 0;
+  uint16_t jumpTarget = 0;                            // a jump's target, NEXT's loop body
+  std::array<FusedStep, kMaxFusedSteps + 1> steps{};  // ending with End
+  // Constants: integers in `integers`, reals in `reals`, by the step's arg.
+  std::array<int16_t, kMaxFusedSteps> integers{};
+  std::array<double, kMaxFusedSteps> reals{};
+
+  // Matches no bytes from now on, so that it is decoded again.
+  void forget() {
+    masks[0] = 0;
+    bytes[0] = 1;
+  }
+
+  // Whether the program bytes at `at` are still those it was decoded from;
+  // `at` has kMaxFusedBytes readable bytes.
+  [[gnu::always_inline]] bool matches(const uint8_t* at) const {
+    uint64_t w = 0;
+    std::memcpy(&w, at, 8);
+    if ((w & masks[0]) != bytes[0]) return false;
+    for (int i = 1; i < words; ++i) {
+      std::memcpy(&w, at + 8 * i, 8);
+      if ((w & masks[i]) != bytes[i]) return false;
+    }
+    return true;
+  }
+};
+
+// The numeric statement that starts at `pc`, typed for the variables as
+// the data segment `data` holds them now, or false when the bytes there make
+// none (it then runs opcode by opcode). Reads at most kMaxFusedBytes bytes
+// from pc, and none for a pc that near the segment's end. `small`: for the
+// small edition, which runs none of the opcodes it lacks.
+bool decodeStatement(const uint8_t* program, const uint8_t* data, uint16_t pc, bool small,
+                     FusedStatement& out);
+
+class DecodeCache {
+ public:
+  DecodeCache() = default;
+  DecodeCache(const DecodeCache&) = delete;
+  DecodeCache& operator=(const DecodeCache&) = delete;
+
+  // Forgets everything when the program area moved to another segment.
+  void prepare(uint16_t segment, bool small) {
+    if (segment == segment_ && small == small_ && index_ != nullptr) return;
+    segment_ = segment;
+    small_ = small;
+    // Zero pages from the system: a program touches the few it runs.
+    index_.reset(static_cast<FusedStatement**>(std::calloc(0x10000, sizeof(FusedStatement*))));
+    if (index_ == nullptr) throw std::bad_alloc();
+    entries_.clear();
+  }
+
+  // False when pc is known to start no statement to run as one.
+  [[gnu::always_inline]] bool mayHold(uint16_t pc) const { return index_[pc] != none(); }
+
+  // The statement at pc, or null when it runs opcode by opcode. `program`
+  // is the segment prepared, with kMaxFusedBytes readable bytes past pc.
+  [[gnu::always_inline]] FusedStatement* at(const uint8_t* program, const uint8_t* data,
+                                            uint16_t pc) {
+    FusedStatement* f = index_[pc];
+    if (f == none()) return nullptr;
+    if (f != nullptr && f->matches(program + pc)) return f;
+    return decode(program, data, pc);
+  }
+
+  // A step of the statement at pc found a number of another kind.
+  void miss(FusedStatement& f, uint16_t pc) {
+    if (++f.misses >= kMaxMisses) {
+      index_[pc] = none();
+    } else {
+      f.forget();
+    }
+  }
+
+ private:
+  static constexpr uint8_t kMaxMisses = 8;
+  struct Free {
+    void operator()(FusedStatement** p) const { std::free(p); }
+  };
+
+  // The mark of a pc that starts no statement to run as one.
+  static FusedStatement* none() { return reinterpret_cast<FusedStatement*>(uintptr_t{1}); }
+
+  FusedStatement* decode(const uint8_t* program, const uint8_t* data, uint16_t pc);
+
+  uint16_t segment_ = 0;
+  bool small_ = false;
+  std::unique_ptr<FusedStatement*[], Free> index_;  // per byte offset: null not looked at
+  std::deque<FusedStatement> entries_;              // where the index points
+};
+
+}  // namespace qv
