@@ -1,22 +1,20 @@
-// Coroutines of the virtual PC: every context is a thread, and a strict
-// hand-off guarantees that exactly one of them runs at any time. A context
-// runs until it switches to another one; it continues where it left when some
-// context switches back to it.
+// Coroutines of the virtual PC: every context has a stack of its own, and all
+// of them run on the thread that created the Contexts object, so exactly one
+// runs at any time. A context runs until it switches to another one; it
+// continues where it left when some context switches back to it. A switch is
+// a change of stack and registers (no system call, no thread hand-off).
 //
 // Ending: `haltAll` makes every parked context unwind its stack (its switch
-// call throws ContextUnwind) and then joins the threads, so a run can end
-// from any state without leaking threads. Code on a context's stack must let
+// call throws ContextUnwind) and then frees the stacks, so a run can end from
+// any state without leaking them. Code on a context's stack must let
 // ContextUnwind pass (it does not derive from std::exception).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qv {
@@ -77,13 +75,21 @@ class Contexts {
 
  private:
   struct Context;
-  void threadMain(Context* c);
-  void waitTurn(std::unique_lock<std::mutex>& lock, Context* self);
+  static void entry(Context* c);
+  [[noreturn]] void runBody(Context* c);
+  ContextId finishBody(Context* c);
+  void prepare(Context* c);
+  void jump(Context* from, Context* to);
+  void arrived();
+  void freeStack(Context* c);
   Context* find(ContextId id) const;
 
-  mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Context>> contexts_;
   ContextId current_ = kHostContext;
+  // The context that switched last: the one whose stack was left.
+  ContextId from_ = kHostContext;
+  // A context whose body ended: its stack is freed once another one runs.
+  Context* ended_ = nullptr;
   int running_ = 1;
   int maxRunning_ = 1;
   bool halting_ = false;
