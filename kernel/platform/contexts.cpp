@@ -26,6 +26,7 @@
 #define QV_CONTEXTS_TSAN 1
 #endif
 #if defined(QV_CONTEXTS_ASAN)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #if defined(QV_CONTEXTS_TSAN)
@@ -134,6 +135,11 @@ void* takeStack(size_t page) {
 }
 
 void giveStack(void* base) {
+#if defined(QV_CONTEXTS_ASAN)
+  // The frames of a context that ended without returning leave their guard
+  // marks behind: the next context starts on a clean stack.
+  __asan_unpoison_memory_region(base, kStackBytes);
+#endif
   std::lock_guard lock(freeStacksMutex);
   freeStacks.push_back(base);
 }
