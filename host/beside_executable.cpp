@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace qv {
 
 namespace {
@@ -40,6 +43,15 @@ int openBesideExecutable(const std::string& directory, std::string_view name) {
   }
   ::closedir(d);
   return fd;
+}
+
+const std::string& executableDirectory() {
+  static const std::string directory = [] {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
+  }();
+  return directory;
 }
 
 }  // namespace qv

@@ -13,4 +13,8 @@ namespace qv {
 // as DOS names match. Only a regular file; -1 when there is none.
 int openBesideExecutable(const std::string& directory, std::string_view name);
 
+// The directory of the running executable (empty when the system does not
+// tell), read once.
+const std::string& executableDirectory();
+
 }  // namespace qv

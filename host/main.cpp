@@ -1,6 +1,5 @@
 // qvrt / qvrts: the kernel on the virtual PC, headless or in the terminal.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,12 @@
 int main(int argc, char** argv) {
   // The kernel process both hosts start: this executable's edition, the
   // configuration its block holds (patched in a linked copy), and where this
-  // executable lies, for a linked copy started from another directory.
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::string exeDirectory = ec ? std::string() : self.parent_path().string();
-  qv::registerKernelEntry([exeDirectory](qv::Machine& m, std::string_view tail) {
+  // executable lies, for a linked copy started from another directory (looked
+  // up when the kernel first asks: most runs never do).
+  qv::registerKernelEntry([](qv::Machine& m, std::string_view tail) {
     qv::KernelConfig config = qv::builtConfig();
-    config.openBesideExecutable = [exeDirectory](std::string_view name) {
-      return qv::openBesideExecutable(exeDirectory, name);
+    config.openBesideExecutable = [](std::string_view name) {
+      return qv::openBesideExecutable(qv::executableDirectory(), name);
     };
     return qv::kernelMain(m, tail, qv::builtEdition(), config, qv::noteKernel);
   });

@@ -1,7 +1,5 @@
 #include "host/headless/headless_host.h"
 
-#include <sched.h>
-
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -110,32 +108,6 @@ void loadScreen(Machine& m, const std::string& cells) {
   bios.setCursor(bios.activePage(), static_cast<uint8_t>(last + 1), 0);
 }
 
-// The machine's contexts are threads that run strictly one at a time. On one
-// CPU a hand-off between them is a plain switch; across CPUs every hand-off
-// waits for the other CPU to wake up, which costs a pop-up cycle more than
-// all its work. So the run keeps the CPU it started on (and gives the old
-// set back at its end); a refusal leaves the run as it was.
-class OneCpu {
- public:
-  OneCpu() {
-    const int cpu = sched_getcpu();
-    if (cpu < 0 || sched_getaffinity(0, sizeof before_, &before_) != 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-  }
-  ~OneCpu() {
-    if (pinned_) sched_setaffinity(0, sizeof before_, &before_);
-  }
-  OneCpu(const OneCpu&) = delete;
-  OneCpu& operator=(const OneCpu&) = delete;
-
- private:
-  cpu_set_t before_{};
-  bool pinned_ = false;
-};
-
 }  // namespace
 
 int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& error) {
@@ -199,7 +171,6 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   int status;
   std::string dump, cells;
   {
-    OneCpu oneCpu;  // before the machine starts its context threads
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
     m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
