@@ -250,7 +250,8 @@ bool decodeStatement(const uint8_t* program, const uint8_t* data, uint16_t pc, b
   return decode(program, data, pc, small, out) == Decoded::Statement;
 }
 
-FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data, uint16_t pc) {
+FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data, uint16_t pc,
+                                    const void* const* code) {
   FusedStatement f;
   const Decoded d = qv::decode(program, data, pc, small_, f);
   if (d == Decoded::NotAStatement || (index_[pc] == nullptr && entries_.size() >= 0x10000)) {
@@ -262,6 +263,7 @@ FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data,
     slot = &entries_.emplace_back();
     index_[pc] = slot;
   }
+  for (FusedStep& step : f.steps) step.code = code[step.kind];
   f.misses = slot->misses;
   *slot = f;
   if (d == Decoded::NotNow) {

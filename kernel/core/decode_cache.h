@@ -74,6 +74,7 @@ struct FusedStep {
   };
   Kind kind;
   uint8_t arg;
+  const void* code = nullptr;  // where the engine runs this kind (its label)
 };
 
 struct FusedStatement {
@@ -144,12 +145,13 @@ class DecodeCache {
 
   // The statement at pc, or null when it runs opcode by opcode. `program`
   // is the segment prepared, with kMaxFusedBytes readable bytes past pc.
+  // `code`: the engine's label of each step kind, by kind.
   [[gnu::always_inline]] FusedStatement* at(const uint8_t* program, const uint8_t* data,
-                                            uint16_t pc) {
+                                            uint16_t pc, const void* const* code) {
     FusedStatement* f = index_[pc];
     if (f == none()) return nullptr;
     if (f != nullptr && f->matches(program + pc)) return f;
-    return decode(program, data, pc);
+    return decode(program, data, pc, code);
   }
 
   // A step of the statement at pc found a number of another kind.
@@ -170,7 +172,8 @@ class DecodeCache {
   // The mark of a pc that starts no statement to run as one.
   static FusedStatement* none() { return reinterpret_cast<FusedStatement*>(uintptr_t{1}); }
 
-  FusedStatement* decode(const uint8_t* program, const uint8_t* data, uint16_t pc);
+  FusedStatement* decode(const uint8_t* program, const uint8_t* data, uint16_t pc,
+                         const void* const* code);
 
   uint16_t segment_ = 0;
   bool small_ = false;

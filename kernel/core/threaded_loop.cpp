@@ -203,10 +203,10 @@ constexpr uint32_t kAtBoundary = 0x10000;
   uint16_t target = 0;
   uint8_t arg = 0;
 
-#define QV_STEP()              \
-  do {                         \
-    arg = s->arg;              \
-    goto* kSteps[(s++)->kind]; \
+#define QV_STEP()     \
+  do {                \
+    arg = s->arg;     \
+    goto*(s++)->code; \
   } while (0)
 #define QV_MISS()       \
   do {                  \
@@ -215,7 +215,7 @@ constexpr uint32_t kAtBoundary = 0x10000;
   } while (0)
 
 statement:
-  f = cache.at(program, data, pc);
+  f = cache.at(program, data, pc, kSteps);
   if (f == nullptr || sp + f->stackBytes > kValueStackSize) return pc;
   top = values;
   s = f->steps.data();
@@ -350,6 +350,19 @@ moduloR : {
   QV_STEP();
 }
 moduloRI : {
+  // Below 2^52 and over a non-zero integer nothing overflows: the steps of
+  // quickModulo without the tests that cannot fail.
+  const double a = top[-1].r;
+  const int32_t y = top->i;
+  if (y != 0 && std::fabs(a) < 0x1p52) {
+    const double q = a / y;
+    double t = static_cast<double>(static_cast<int64_t>(q));
+    if (q < t) t -= 1;
+    const double p =
+        t > -32768.0 && t < 32768.0 ? static_cast<double>(static_cast<int32_t>(t) * y) : t * y;
+    (--top)->r = a - p;
+    QV_STEP();
+  }
   NumericValue r;
   if (!quickModulo({false, 0, top[-1].r}, {true, static_cast<int16_t>(top->i), 0.0}, r)) return pc;
   (--top)->r = r.real;
