@@ -140,15 +140,19 @@ class DecodeCache {
     entries_.clear();
   }
 
+  FusedStatement* const* index() const { return index_.get(); }
+
   // False when pc is known to start no statement to run as one.
   [[gnu::always_inline]] bool mayHold(uint16_t pc) const { return index_[pc] != none(); }
 
   // The statement at pc, or null when it runs opcode by opcode. `program`
   // is the segment prepared, with kMaxFusedBytes readable bytes past pc.
-  // `code`: the engine's label of each step kind, by kind.
-  [[gnu::always_inline]] FusedStatement* at(const uint8_t* program, const uint8_t* data,
-                                            uint16_t pc, const void* const* code) {
-    FusedStatement* f = index_[pc];
+  // `code`: the engine's label of each step kind, by kind. `index` is
+  // index(), which a caller storing into memory keeps in a local.
+  [[gnu::always_inline]] FusedStatement* at(FusedStatement* const* index, const uint8_t* program,
+                                            const uint8_t* data, uint16_t pc,
+                                            const void* const* code) {
+    FusedStatement* f = index[pc];
     if (f == none()) return nullptr;
     if (f != nullptr && f->matches(program + pc)) return f;
     return decode(program, data, pc, code);

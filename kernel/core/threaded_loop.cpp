@@ -189,6 +189,9 @@ constexpr uint32_t kAtBoundary = 0x10000;
       &&next,      &&jump,           &&gosub,         &&returnFromGosub, &&end};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == FusedStep::End + 1);
   DecodeCache& cache = k.interp.decodeCache;
+  FusedStatement* const* const index = cache.index();
+  // Decoded statements leave the value stack as they find it.
+  const int room = kValueStackSize - sp;
   FusedStatement* f = nullptr;
 
   union Cell {
@@ -215,8 +218,8 @@ constexpr uint32_t kAtBoundary = 0x10000;
   } while (0)
 
 statement:
-  f = cache.at(program, data, pc, kSteps);
-  if (f == nullptr || sp + f->stackBytes > kValueStackSize) return pc;
+  f = cache.at(index, program, data, pc, kSteps);
+  if (f == nullptr || f->stackBytes > room) return pc;
   top = values;
   s = f->steps.data();
   QV_STEP();
