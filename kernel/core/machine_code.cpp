@@ -1,8 +1,10 @@
 #include "kernel/core/machine_code.h"
 
+#include <dlfcn.h>
 #include <x86emu.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "kernel/platform/machine.h"
 
@@ -14,6 +16,45 @@ constexpr uint8_t kHalt = 0xF4;
 constexpr uint32_t kPage = X86EMU_PAGE_SIZE;
 // Guest code reached through a vector may run this long.
 constexpr uint64_t kInterruptCodeBudget = 50'000'000;
+
+// The emulator's functions, from libx86emu loaded when machine code first
+// runs: most runs never call any, and loading and relocating the library cost
+// every start-up its share.
+struct Emulator {
+  decltype(&x86emu_new) make = nullptr;
+  decltype(&x86emu_done) done = nullptr;
+  decltype(&x86emu_run) run = nullptr;
+  decltype(&x86emu_stop) stop = nullptr;
+  decltype(&x86emu_set_page) setPage = nullptr;
+  decltype(&x86emu_set_memio_handler) setMemoryAccess = nullptr;
+  decltype(&x86emu_set_intr_handler) setInterrupts = nullptr;
+  decltype(&x86emu_set_seg_register) setSegment = nullptr;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(library, name));
+  return f != nullptr;
+}
+
+const Emulator& emulator() {
+  static const Emulator* const loaded = []() -> const Emulator* {
+    void* library = dlopen("libx86emu.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Emulator e;
+    if (bind(library, "x86emu_new", e.make) && bind(library, "x86emu_done", e.done) &&
+        bind(library, "x86emu_run", e.run) && bind(library, "x86emu_stop", e.stop) &&
+        bind(library, "x86emu_set_page", e.setPage) &&
+        bind(library, "x86emu_set_memio_handler", e.setMemoryAccess) &&
+        bind(library, "x86emu_set_intr_handler", e.setInterrupts) &&
+        bind(library, "x86emu_set_seg_register", e.setSegment))
+      return &e;
+    dlclose(library);
+    return nullptr;
+  }();
+  if (loaded == nullptr) throw std::runtime_error("cannot load the 8086 emulator libx86emu.so.3");
+  return *loaded;
+}
 
 struct Session {
   Machine* machine = nullptr;
@@ -72,8 +113,8 @@ void setGeneral(x86emu_t* emu, const Registers& r) {
   emu->x86.R_ESI = r.si;
   emu->x86.R_EDI = r.di;
   emu->x86.R_EBP = r.bp;
-  x86emu_set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
-  x86emu_set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
+  emulator().setSegment(emu, emu->x86.R_DS_SEL, r.ds);
+  emulator().setSegment(emu, emu->x86.R_ES_SEL, r.es);
   emu->x86.R_FLG = (emu->x86.R_FLG & ~0xFFFFu) | r.flags | F_ALWAYS_ON;
 }
 
@@ -83,7 +124,7 @@ int interruptHandler(x86emu_t* emu, u8 number, unsigned type) {
   Session& s = sessionOf(emu);
   if ((type & 0xFF) != INTR_TYPE_SOFT) {
     s.fault = true;
-    x86emu_stop(emu);
+    emulator().stop(emu);
     return 1;
   }
   Machine& m = *s.machine;
@@ -96,22 +137,22 @@ int interruptHandler(x86emu_t* emu, u8 number, unsigned type) {
 }
 
 struct EmulatorDeleter {
-  void operator()(x86emu_t* emu) const { x86emu_done(emu); }
+  void operator()(x86emu_t* emu) const { emulator().done(emu); }
 };
 
 // An emulator on the machine's memory: the 1 MB, and the 64 KB above it
 // wrapping to its start as on an 8086.
 std::unique_ptr<x86emu_t, EmulatorDeleter> makeEmulator(Machine& m, Session& s) {
-  std::unique_ptr<x86emu_t, EmulatorDeleter> emu(x86emu_new(X86EMU_PERM_RWX, 0));
+  std::unique_ptr<x86emu_t, EmulatorDeleter> emu(emulator().make(X86EMU_PERM_RWX, 0));
   uint8_t* memory = m.memory().data();
   for (uint32_t at = 0; at < Memory::kSize; at += kPage)
-    x86emu_set_page(emu.get(), at, memory + at);
+    emulator().setPage(emu.get(), at, memory + at);
   for (uint32_t at = 0; at < 0x10000; at += kPage)
-    x86emu_set_page(emu.get(), Memory::kSize + at, memory + at);
+    emulator().setPage(emu.get(), Memory::kSize + at, memory + at);
   emu->_private = &s;
   s.machine = &m;
-  s.memory = x86emu_set_memio_handler(emu.get(), memio);
-  x86emu_set_intr_handler(emu.get(), interruptHandler);
+  s.memory = emulator().setMemoryAccess(emu.get(), memio);
+  emulator().setInterrupts(emu.get(), interruptHandler);
   return emu;
 }
 
@@ -119,7 +160,7 @@ std::unique_ptr<x86emu_t, EmulatorDeleter> makeEmulator(Machine& m, Session& s) 
 CodeOutcome runToHalt(x86emu_t* emu, Session& s, FarPtr halt, uint16_t stackAfter,
                       uint64_t budget) {
   emu->max_instr = emu->x86.R_TSC + budget;
-  x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+  emulator().run(emu, X86EMU_RUN_MAX_INSTR);
   if (s.fault) return CodeOutcome::Fault;
   const bool atHalt = emu->x86.R_CS == halt.segment && emu->x86.R_IP == halt.offset + 1u;
   if (!atHalt) return emu->x86.R_TSC >= emu->max_instr ? CodeOutcome::Runaway : CodeOutcome::Fault;
@@ -133,9 +174,9 @@ CodeOutcome runFrom(Machine& m, FarPtr entry, FarPtr stack, FarPtr halt, uint16_
   Session s;
   auto emu = makeEmulator(m, s);
   setGeneral(emu.get(), r);
-  x86emu_set_seg_register(emu.get(), emu->x86.R_SS_SEL, stack.segment);
+  emulator().setSegment(emu.get(), emu->x86.R_SS_SEL, stack.segment);
   emu->x86.R_ESP = stack.offset;
-  x86emu_set_seg_register(emu.get(), emu->x86.R_CS_SEL, entry.segment);
+  emulator().setSegment(emu.get(), emu->x86.R_CS_SEL, entry.segment);
   emu->x86.R_EIP = entry.offset;
   const CodeOutcome outcome = runToHalt(emu.get(), s, halt, stackAfter, budget);
   Registers out = registersOf(emu.get());
