@@ -1,6 +1,5 @@
 // BIOS video services (interrupt 0x10) on the 80 x 25 text display.
 #include <algorithm>
-#include <vector>
 
 #include "kernel/platform/bios.h"
 #include "kernel/platform/machine.h"
@@ -56,12 +55,12 @@ void Bios::setMode(uint8_t requested) {
     uint32_t bytes = mono ? kPageBytes : 0x8000;
     bool text = mode <= 3 || mode == 7;
     if (text) {
-      std::vector<uint8_t> blank(bytes);
+      // Written in place: the display memory lies well below 1 MB.
+      uint8_t* cells = mem.data() + base;
       for (uint32_t i = 0; i < bytes; i += 2) {
-        blank[i] = ' ';
-        blank[i + 1] = kBlank;
+        cells[i] = ' ';
+        cells[i + 1] = kBlank;
       }
-      mem.copyIn(base, blank.data(), bytes);
     } else {
       mem.fill(base, 0, bytes);
     }

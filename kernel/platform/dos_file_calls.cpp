@@ -2,6 +2,7 @@
 // and time) and the dispatcher of every file function.
 #include "kernel/platform/dos_file_calls.h"
 
+#include <memory>
 #include <vector>
 
 #include "kernel/platform/dos_call_support.h"
@@ -163,13 +164,15 @@ void readFile(DosFileCallEnv& env, Registers& r) {
     failWith(r, dos::kAccessDenied);
     return;
   }
-  std::vector<uint8_t> buffer(r.cx);
+  // Only the bytes read are copied, so the buffer is left uncleared: clearing
+  // it touched every page of it even when a short file filled a few bytes.
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(r.cx);
   uint16_t done = 0;
   DosStatus s = withDrive(env, handle->drive, kCriticalAreaData, [&] {
-    return env.fs.read(handle->file, handle->position, buffer.data(), r.cx, done);
+    return env.fs.read(handle->file, handle->position, buffer.get(), r.cx, done);
   });
   if (!finish(r, s)) return;
-  env.memory.copyIn(Memory::linear(r.ds, r.dx), buffer.data(), done);
+  env.memory.copyIn(Memory::linear(r.ds, r.dx), buffer.get(), done);
   handle->position += done;
   r.ax = done;
 }
