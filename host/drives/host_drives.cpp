@@ -58,8 +58,14 @@ void scanDirectory(int dir, std::map<std::string, HostEntry>& out,
   }
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    std::string dosName = dosNameOfHostName(name);
-    if (dosName.empty() || (only && dosName != *only)) continue;
+    std::string dosName;
+    if (only) {
+      if (!hostNameShowsAs(name, *only)) continue;
+      dosName = *only;
+    } else {
+      dosName = dosNameOfHostName(name);
+      if (dosName.empty()) continue;
+    }
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {  // links, devices, pipes

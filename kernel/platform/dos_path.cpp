@@ -81,6 +81,14 @@ std::string dosNameOfHostName(std::string_view hostName) {
   return name;
 }
 
+bool hostNameShowsAs(std::string_view hostName, std::string_view dosName) {
+  if (dosName.empty() || hostName.size() != dosName.size()) return false;
+  for (size_t i = 0; i < hostName.size(); ++i) {
+    if (upper(hostName[i]) != dosName[i]) return false;
+  }
+  return dosNameOfHostName(hostName) == dosName;
+}
+
 DosDevice deviceOfName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   for (const auto& d : kDevices) {

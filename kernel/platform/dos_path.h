@@ -31,6 +31,9 @@ bool isDosName(std::string_view name);
 // The DOS name of a host file name: the name upper-cased when it is a valid 8.3
 // name and no device name, otherwise empty (DOS cannot address it).
 std::string dosNameOfHostName(std::string_view hostName);
+// dosNameOfHostName(hostName) == dosName, without building the name for a host
+// name that differs in length or letters.
+bool hostNameShowsAs(std::string_view hostName, std::string_view dosName);
 
 DosDevice deviceOfName(std::string_view name);
 

@@ -147,7 +147,15 @@ TEST_F(SearchTest, HostNamesOutsideTheEightThreeRuleStayInvisible) {
       {"a\x01", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(dosNameOfHostName(c.host), c.dos) << c.host;
+  for (const auto& c : cases) {
+    EXPECT_EQ(dosNameOfHostName(c.host), c.dos) << c.host;
+    // The quick match agrees: a host name shows as its upper-cased spelling
+    // exactly when it has a DOS name, and as nothing else.
+    std::string shouted = c.host;
+    for (char& ch : shouted) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+    EXPECT_EQ(hostNameShowsAs(c.host, shouted), *c.dos != '\0') << c.host;
+    EXPECT_FALSE(hostNameShowsAs(c.host, shouted + "X")) << c.host;
+  }
 }
 
 TEST_F(SearchTest, HostNamesEqualButForCaseShowOnce) {
