@@ -59,12 +59,14 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 std::string toUtf8(std::string_view bytes) {
   std::string out;
+  out.reserve(bytes.size());
   for (char c : bytes) appendUtf8(out, glyph(static_cast<uint8_t>(c)));
   return out;
 }
 
 std::string outputToUtf8(std::string_view bytes) {
   std::string out;
+  out.reserve(bytes.size());
   for (char c : bytes) {
     auto b = static_cast<uint8_t>(c);
     switch (b) {

@@ -49,33 +49,36 @@ struct HostEntry {
 // holds `only`: DOS must not create a second entry beside it.
 void scanDirectory(int dir, std::map<std::string, HostEntry>& out,
                    const std::string* only = nullptr, bool* taken = nullptr) {
-  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    ::close(fd);
-    return;
-  }
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    std::string dosName;
-    if (only) {
-      if (!hostNameShowsAs(name, *only)) continue;
-      dosName = *only;
-    } else {
-      dosName = dosNameOfHostName(name);
-      if (dosName.empty()) continue;
+  // The entries are read straight from the directory: a DIR stream would cost
+  // three more system calls a lookup.
+  Fd listed(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.valid()) return;
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::getdents64(listed.get(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      std::string name = e->d_name;
+      std::string dosName;
+      if (only) {
+        if (!hostNameShowsAs(name, *only)) continue;
+        dosName = *only;
+      } else {
+        dosName = dosNameOfHostName(name);
+        if (dosName.empty()) continue;
+      }
+      struct stat st {};
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {  // links, devices, pipes
+        if (taken) *taken = true;
+        continue;
+      }
+      auto it = out.find(dosName);
+      if (it == out.end() || name < it->second.hostName) out[dosName] = HostEntry{name, st};
     }
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {  // links, devices, pipes
-      if (taken) *taken = true;
-      continue;
-    }
-    auto it = out.find(dosName);
-    if (it == out.end() || name < it->second.hostName) out[dosName] = HostEntry{name, st};
   }
-  ::closedir(d);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ void HeadlessHost::idle(Machine& m, WaitKind kind) {
 // DOS text ends its lines with CR LF; the host's lines end with LF.
 void HeadlessHost::standardOutput(std::string_view bytes) {
   std::string text;
+  text.reserve(bytes.size() + 1);
   for (char c : bytes) {
     if (pendingCr_) {
       pendingCr_ = false;
