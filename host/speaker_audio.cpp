@@ -1,9 +1,10 @@
 #include "host/speaker_audio.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <array>
+
+#include "kernel/platform/shared_library.h"
 
 namespace qv {
 
@@ -23,24 +24,17 @@ struct Alsa {
   decltype(&snd_pcm_close) close = nullptr;
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(library, name));
-  return f != nullptr;
-}
-
 const Alsa* alsa() {
   static const Alsa* const loaded = []() -> const Alsa* {
-    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
+    SharedLibrary library("libasound.so.2");
     static Alsa a;
-    if (bind(library, "snd_lib_error_set_handler", a.setErrorHandler) &&
-        bind(library, "snd_pcm_open", a.open) && bind(library, "snd_pcm_set_params", a.setParams) &&
-        bind(library, "snd_pcm_writei", a.write) && bind(library, "snd_pcm_recover", a.recover) &&
-        bind(library, "snd_pcm_drop", a.drop) && bind(library, "snd_pcm_close", a.close))
-      return &a;
-    dlclose(library);
-    return nullptr;
+    if (!library.bind("snd_lib_error_set_handler", a.setErrorHandler) ||
+        !library.bind("snd_pcm_open", a.open) || !library.bind("snd_pcm_set_params", a.setParams) ||
+        !library.bind("snd_pcm_writei", a.write) || !library.bind("snd_pcm_recover", a.recover) ||
+        !library.bind("snd_pcm_drop", a.drop) || !library.bind("snd_pcm_close", a.close))
+      return nullptr;
+    library.keep();
+    return &a;
   }();
   return loaded;
 }

@@ -1,12 +1,12 @@
 #include "kernel/core/machine_code.h"
 
-#include <dlfcn.h>
 #include <x86emu.h>
 
 #include <memory>
 #include <stdexcept>
 
 #include "kernel/platform/machine.h"
+#include "kernel/platform/shared_library.h"
 
 namespace qv {
 
@@ -31,26 +31,19 @@ struct Emulator {
   decltype(&x86emu_set_seg_register) setSegment = nullptr;
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(library, name));
-  return f != nullptr;
-}
-
 const Emulator& emulator() {
   static const Emulator* const loaded = []() -> const Emulator* {
-    void* library = dlopen("libx86emu.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
+    SharedLibrary library("libx86emu.so.3");
     static Emulator e;
-    if (bind(library, "x86emu_new", e.make) && bind(library, "x86emu_done", e.done) &&
-        bind(library, "x86emu_run", e.run) && bind(library, "x86emu_stop", e.stop) &&
-        bind(library, "x86emu_set_page", e.setPage) &&
-        bind(library, "x86emu_set_memio_handler", e.setMemoryAccess) &&
-        bind(library, "x86emu_set_intr_handler", e.setInterrupts) &&
-        bind(library, "x86emu_set_seg_register", e.setSegment))
-      return &e;
-    dlclose(library);
-    return nullptr;
+    if (!library.bind("x86emu_new", e.make) || !library.bind("x86emu_done", e.done) ||
+        !library.bind("x86emu_run", e.run) || !library.bind("x86emu_stop", e.stop) ||
+        !library.bind("x86emu_set_page", e.setPage) ||
+        !library.bind("x86emu_set_memio_handler", e.setMemoryAccess) ||
+        !library.bind("x86emu_set_intr_handler", e.setInterrupts) ||
+        !library.bind("x86emu_set_seg_register", e.setSegment))
+      return nullptr;
+    library.keep();
+    return &e;
   }();
   if (loaded == nullptr) throw std::runtime_error("cannot load the 8086 emulator libx86emu.so.3");
   return *loaded;
