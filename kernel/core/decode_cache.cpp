@@ -31,11 +31,37 @@ class Decoder {
  public:
   Decoder(const uint8_t* data, FusedStatement& out) : data_(data), out_(out) {}
 
+  // A block: the statement at start and those after it while each goes on
+  // to the next, with the boundary between them.
   Decoded run(const uint8_t* start, bool small) {
     const uint8_t* p = start;
+    const Decoded first = statement(start, p, small);
+    if (first != Decoded::Statement) return first;
+    while (goesOn()) {
+      const FusedStatement kept = out_;
+      const int steps = steps_;
+      add(FusedStep::Boundary, static_cast<uint8_t>(p - start));
+      const uint8_t* next = p;
+      if (statement(start, next, small) != Decoded::Statement) {
+        out_ = kept;
+        steps_ = steps;
+        break;
+      }
+      p = next;
+    }
+    return finish(p, start);
+  }
+
+ private:
+  // One statement at p, which it moves past the statement.
+  Decoded statement(const uint8_t* start, const uint8_t*& p, bool small) {
+    depth_ = 0;
+    bytes_ = 0;
+    if (steps_ > kMaxFusedSteps - 4 || p - start > kMaxFusedBytes - 12)
+      return Decoded::NotAStatement;
     if (*p == code(Opcode::setLine)) {
-      out_.setsLine = true;
-      out_.line = static_cast<int16_t>(fast::word(p + 1));
+      out_.integers[steps_] = static_cast<int16_t>(fast::word(p + 1));
+      add(FusedStep::SetLine, static_cast<uint8_t>(steps_));
       p += 3;
     }
     if (small && isOpcode(*p) && kOpcodes[*p].missingInSmall) return Decoded::NotAStatement;
@@ -45,11 +71,14 @@ class Decoder {
           : *p == code(Opcode::GOTO) ? FusedStep::Goto
                                      : FusedStep::Gosub,
           0);
-      return finish(*p, p + 3, start);
+      out_.end = *p;
+      p += 3;
+      return Decoded::Statement;
     }
     if (*p == code(Opcode::RETURN)) {
       add(FusedStep::Return, 0);
-      return finish(*p, p + 1, start);
+      out_.end = *p++;
+      return Decoded::Statement;
     }
     while (p - start <= kMaxFusedBytes - 9) {
       if (steps_ >= kMaxFusedSteps - 2 || depth_ >= kMaxFusedSteps) return Decoded::NotAStatement;
@@ -128,7 +157,8 @@ class Decoder {
         } else {
           add(FusedStep::End, 0);
         }
-        return finish(op, p, start);
+        out_.end = op;
+        return Decoded::Statement;
       } else if (op == code(Opcode::JUMP_IF_FALSE) || op == code(Opcode::JUMP_IF_TRUE)) {
         if (depth_ != 1) return Decoded::NotAStatement;
         if (!value(stack_[0])) return Decoded::NotNow;
@@ -136,7 +166,8 @@ class Decoder {
         out_.jumpTarget = fast::word(p);
         p += 2;
         add(stack_[0].real ? FusedStep::JumpR : FusedStep::JumpI, 0);
-        return finish(op, p, start);
+        out_.end = op;
+        return Decoded::Statement;
       } else {
         return Decoded::NotAStatement;
       }
@@ -144,7 +175,6 @@ class Decoder {
     return Decoded::NotAStatement;
   }
 
- private:
   uint8_t add(FusedStep::Kind kind, uint8_t arg) {
     out_.steps[steps_] = {kind, arg};
     return static_cast<uint8_t>(steps_++);
@@ -217,8 +247,16 @@ class Decoder {
         9};
   }
 
-  Decoded finish(uint8_t op, const uint8_t* p, const uint8_t* start) {
-    out_.end = op;
+  // Whether the statement just decoded goes on to the one after it: an
+  // assignment statement whose last step is a store of its own kind.
+  bool goesOn() const {
+    const FusedStep::Kind last = out_.steps[steps_ - 1].kind;
+    return out_.end != code(Opcode::assign) && last >= FusedStep::StoreI &&
+           last <= FusedStep::UpdateR;
+  }
+
+  Decoded finish(const uint8_t* p, const uint8_t* start) {
+    add(FusedStep::Finish, 0);
     out_.length = static_cast<uint8_t>(p - start);
     out_.words = static_cast<uint8_t>((out_.length + 7) / 8);
     for (int i = 0; i < out_.length; ++i) {

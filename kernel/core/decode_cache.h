@@ -65,6 +65,10 @@ struct FusedStep {
     UpdateR,  // ... (arg: add, subtract, multiply, divide) of the real on top to a real
     JumpI,    // the conditional jump on the integer on top
     JumpR,    // ... on the real
+    // Between the statements of a block, and after its last:
+    Boundary,  // the statement boundary before the statement at byte arg of the block
+    Finish,    // the block's end, at its last byte
+    SetLine,   // the current line becomes integers[arg]
     // Statements of one step:
     Next,    // NEXT for the loop whose body is at jumpTarget
     Goto,    // to jumpTarget
@@ -86,10 +90,8 @@ struct FusedStatement {
   uint8_t stackBytes = 0;    // the most its cells could take on the value stack
   uint8_t end = 0;           // the opcode that ends it
   bool valueIsReal = false;  // the kind of the number it assigns or tests
-  bool setsLine = false;     // it starts with the current-line opcode
   uint8_t misses = 0;        // how often that happened
-  int16_t line = 0;
-  uint16_t jumpTarget = 0;                            // a jump's target, NEXT's loop body
+  uint16_t jumpTarget = 0;   // a jump's target, NEXT's loop body
   std::array<FusedStep, kMaxFusedSteps + 1> steps{};  // ending with End
   // Constants: integers in `integers`, reals in `reals`, by the step's arg.
   std::array<int16_t, kMaxFusedSteps> integers{};

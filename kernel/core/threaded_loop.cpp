@@ -180,19 +180,23 @@ constexpr uint32_t kAtBoundary = 0x10000;
 [[gnu::noinline]] uint32_t runDecoded(Kernel& k, const uint8_t* program, uint8_t* data, uint16_t sp,
                                       uint16_t pc, const std::atomic<uint32_t>& attention) {
   static void* const kSteps[] = {
-      &&constantI, &&constantR,      &&variableI,     &&variableR,       &&elementI,
-      &&elementR,  &&targetVariable, &&targetElement, &&toRealTop,       &&toRealBelow,
-      &&addI,      &&subtractI,      &&multiplyI,     &&divideI,         &&moduloI,
-      &&addR,      &&subtractR,      &&multiplyR,     &&divideR,         &&moduloR,
-      &&moduloRI,  &&compareI,       &&compareR,      &&squareRoot,      &&storeI,
-      &&storeR,    &&updateI,        &&updateR,       &&jumpI,           &&jumpR,
-      &&next,      &&jump,           &&gosub,         &&returnFromGosub, &&end};
+      &&constantI,       &&constantR,   &&variableI,      &&variableR,
+      &&elementI,        &&elementR,    &&targetVariable, &&targetElement,
+      &&toRealTop,       &&toRealBelow, &&addI,           &&subtractI,
+      &&multiplyI,       &&divideI,     &&moduloI,        &&addR,
+      &&subtractR,       &&multiplyR,   &&divideR,        &&moduloR,
+      &&moduloRI,        &&compareI,    &&compareR,       &&squareRoot,
+      &&storeI,          &&storeR,      &&updateI,        &&updateR,
+      &&jumpI,           &&jumpR,       &&boundary,       &&finish,
+      &&setLine,         &&next,        &&jump,           &&gosub,
+      &&returnFromGosub, &&end};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == FusedStep::End + 1);
   DecodeCache& cache = k.interp.decodeCache;
   FusedStatement* const* const index = cache.index();
   // Decoded statements leave the value stack as they find it.
   const int room = kValueStackSize - sp;
   FusedStatement* f = nullptr;
+  uint16_t stmt = pc;  // the start of the statement of the block now running
 
   union Cell {
     int32_t i;  // an integer, in the 16-bit range
@@ -214,12 +218,13 @@ constexpr uint32_t kAtBoundary = 0x10000;
 #define QV_MISS()       \
   do {                  \
     cache.miss(*f, pc); \
-    return pc;          \
+    return stmt;        \
   } while (0)
 
 statement:
   f = cache.at(index, program, data, pc, kSteps);
   if (f == nullptr || f->stackBytes > room) return pc;
+  stmt = pc;
   top = values;
   s = f->steps.data();
   QV_STEP();
@@ -251,9 +256,9 @@ variableR : {
 elementI:
 elementR:
 targetElement : {
-  if (top->i == -1) return pc;
+  if (top->i == -1) return stmt;
   const uint16_t entry = fast::elementEntry(data, arg, static_cast<int16_t>(top->i));
-  if (entry == 0) return pc;
+  if (entry == 0) return stmt;
   if (s[-1].kind == FusedStep::TargetElement) {
     target = entry;
     --top;
@@ -273,7 +278,7 @@ targetElement : {
 
 targetVariable:
   target = fast::scalarEntry(data, arg);
-  if (target == 0) return pc;
+  if (target == 0) return stmt;
   QV_STEP();
 
 toRealTop:
@@ -304,8 +309,8 @@ multiplyI : {
 }
 divideI : {
   const int32_t a = top[-1].i, b = top->i;
-  if (b == 0 || (a == INT16_MIN && b == -1)) return pc;  // the operator's error
-  if (a % b != 0) QV_MISS();                             // a real quotient
+  if (b == 0 || (a == INT16_MIN && b == -1)) return stmt;  // the operator's error
+  if (a % b != 0) QV_MISS();                               // a real quotient
   (--top)->i = a / b;
   QV_STEP();
 }
@@ -313,7 +318,7 @@ moduloI : {
   NumericValue r;
   if (!quickModulo({true, static_cast<int16_t>(top[-1].i), 0.0},
                    {true, static_cast<int16_t>(top->i), 0.0}, r))
-    return pc;
+    return stmt;
   if (!r.isInteger) QV_MISS();
   (--top)->i = r.integer;
   QV_STEP();
@@ -323,32 +328,32 @@ moduloI : {
   // the operators' errors.
 addR : {
   const double x = top[-1].r + top->r;
-  if (!std::isfinite(x)) return pc;
+  if (!std::isfinite(x)) return stmt;
   (--top)->r = x;
   QV_STEP();
 }
 subtractR : {
   const double x = top[-1].r - top->r;
-  if (!std::isfinite(x)) return pc;
+  if (!std::isfinite(x)) return stmt;
   (--top)->r = x;
   QV_STEP();
 }
 multiplyR : {
   const double x = top[-1].r * top->r;
-  if (!std::isfinite(x)) return pc;
+  if (!std::isfinite(x)) return stmt;
   (--top)->r = x;
   QV_STEP();
 }
 divideR : {
-  if (top->r == 0.0) return pc;
+  if (top->r == 0.0) return stmt;
   const double x = top[-1].r / top->r;
-  if (!std::isfinite(x)) return pc;
+  if (!std::isfinite(x)) return stmt;
   (--top)->r = x;
   QV_STEP();
 }
 moduloR : {
   NumericValue r;
-  if (!quickModulo({false, 0, top[-1].r}, {false, 0, top->r}, r)) return pc;
+  if (!quickModulo({false, 0, top[-1].r}, {false, 0, top->r}, r)) return stmt;
   (--top)->r = r.real;
   QV_STEP();
 }
@@ -367,7 +372,8 @@ moduloRI : {
     QV_STEP();
   }
   NumericValue r;
-  if (!quickModulo({false, 0, top[-1].r}, {true, static_cast<int16_t>(top->i), 0.0}, r)) return pc;
+  if (!quickModulo({false, 0, top[-1].r}, {true, static_cast<int16_t>(top->i), 0.0}, r))
+    return stmt;
   (--top)->r = r.real;
   QV_STEP();
 }
@@ -385,9 +391,9 @@ compareR : {
 
 squareRoot : {
   const double x = top->r;
-  if (!(x >= 0.0)) return pc;
+  if (!(x >= 0.0)) return stmt;
   const double root = std::sqrt(x);
-  if (!std::isfinite(root)) return pc;
+  if (!std::isfinite(root)) return stmt;
   top->r = root;
   QV_STEP();
 }
@@ -395,24 +401,24 @@ squareRoot : {
   // The ends. A store over a block of the same size, as storeInPlace does.
 storeI : {
   const uint8_t flags = data[target];
-  if (fast::word(data + target + 1) != 2 || (flags & vflag::kNoData)) return pc;
+  if (fast::word(data + target + 1) != 2 || (flags & vflag::kNoData)) return stmt;
   fast::setWord(data + fast::word(data + target + 3), static_cast<uint16_t>(top->i));
   data[target] =
       static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kInteger);
-  goto stored;
+  QV_STEP();
 }
 storeR : {
   const uint8_t flags = data[target];
-  if (fast::word(data + target + 1) != 8 || (flags & vflag::kNoData)) return pc;
+  if (fast::word(data + target + 1) != 8 || (flags & vflag::kNoData)) return stmt;
   std::memcpy(data + fast::word(data + target + 3), &top->r, 8);
   data[target] =
       static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kReal);
-  goto stored;
+  QV_STEP();
 }
 updateI : {
   const uint8_t flags = data[target];
   if (fast::word(data + target + 1) != 2 || !(flags & vflag::kInteger)) QV_MISS();
-  if (flags & vflag::kNoData) return pc;
+  if (flags & vflag::kNoData) return stmt;
   uint8_t* block = data + fast::word(data + target + 3);
   const int32_t old = static_cast<int16_t>(fast::word(block));
   const int32_t n = arg == 0 ? old + top->i : arg == 1 ? old - top->i : old * top->i;
@@ -420,12 +426,12 @@ updateI : {
   fast::setWord(block, static_cast<uint16_t>(n));
   data[target] =
       static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kInteger);
-  goto stored;
+  QV_STEP();
 }
 updateR : {
   const uint8_t flags = data[target];
   if (fast::word(data + target + 1) != 8 || !(flags & vflag::kReal)) QV_MISS();
-  if (flags & vflag::kNoData) return pc;
+  if (flags & vflag::kNoData) return stmt;
   uint8_t* block = data + fast::word(data + target + 3);
   double x = 0.0;
   std::memcpy(&x, block, 8);
@@ -434,15 +440,15 @@ updateR : {
     case 1: x -= top->r; break;
     case 2: x *= top->r; break;
     default:
-      if (top->r == 0.0) return pc;
+      if (top->r == 0.0) return stmt;
       x /= top->r;
       break;
   }
-  if (!std::isfinite(x)) return pc;
+  if (!std::isfinite(x)) return stmt;
   std::memcpy(block, &x, 8);
   data[target] =
       static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kReal);
-  goto stored;
+  QV_STEP();
 }
 jumpI:
   pc = (top->i != 0) == (f->end == static_cast<uint8_t>(Opcode::JUMP_IF_TRUE))
@@ -456,7 +462,7 @@ jumpR:
   goto ended;
 next : {
   uint16_t after = static_cast<uint16_t>(pc + f->length);
-  if (!quickNext(k.control, data, f->jumpTarget, after)) return pc;
+  if (!quickNext(k.control, data, f->jumpTarget, after)) return stmt;
   pc = after;
   goto ended;
 }
@@ -464,22 +470,30 @@ jump:
   pc = f->jumpTarget;
   goto ended;
 gosub:
-  if (k.control.gosubDepth >= kGosubLimit) return pc;
+  if (k.control.gosubDepth >= kGosubLimit) return stmt;
   k.control.gosub[k.control.gosubDepth++] = static_cast<uint16_t>(pc + f->length);
   pc = f->jumpTarget;
   goto ended;
 returnFromGosub:
-  if (k.control.gosubDepth == 0) return pc;
+  if (k.control.gosubDepth == 0) return stmt;
   pc = k.control.gosub[--k.control.gosubDepth];
   goto ended;
-stored:
+setLine:
+  // Set at once: a statement given back to the opcodes sets it again.
+  k.interp.currentLine = f->integers[arg];
+  QV_STEP();
+boundary:
+  // Between two statements of a block, as the loop does it.
+  stmt = static_cast<uint16_t>(pc + arg);
+  k.interp.restartAddress = stmt;
+  if (attention.load(std::memory_order_relaxed) != 0) return kAtBoundary + stmt;
+  top = values;
+  QV_STEP();
+finish:
   pc = static_cast<uint16_t>(pc + f->length);
-  if (f->end == static_cast<uint8_t>(Opcode::assign)) {
-    if (f->setsLine) k.interp.currentLine = f->line;
-    return pc;
-  }
+  // An assignment inside a statement: the opcodes after it go on.
+  if (f->end == static_cast<uint8_t>(Opcode::assign)) return pc;
 ended:
-  if (f->setsLine) k.interp.currentLine = f->line;
   // The boundary after it, as the loop does it when there is nothing else to do.
   k.interp.restartAddress = pc;
   if (attention.load(std::memory_order_relaxed) != 0) return kAtBoundary + pc;
@@ -494,9 +508,9 @@ end : {
   if (code >= static_cast<uint8_t>(Opcode::ADD_ASSIGN) &&
       !(fast::entryNumber(data, target, old) &&
         quickArithmetic(static_cast<Arithmetic>(code - 0x87), old, value, stored)))
-    return pc;
-  if (!storeInPlace(data, target, stored)) return pc;
-  goto stored;
+    return stmt;
+  if (!storeInPlace(data, target, stored)) return stmt;
+  QV_STEP();
 }
 #undef QV_STEP
 #undef QV_MISS
