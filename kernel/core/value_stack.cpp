@@ -113,19 +113,21 @@ enum class Peeked { kOther, kNumber, kString };
 [[gnu::always_inline]] inline Peeked peekCell(Kernel& k, uint16_t end, Operand& out,
                                               uint16_t& size) {
   const ValueStack& s = k.stack;
-  if (end >= 9 && s.bytes[end - 1] == kRealCell) {
+  if (end < 2) return Peeked::kOther;
+  const uint8_t type = s.bytes[end - 1];
+  if (type == kIntegerCell && end >= 3) {
+    out = Operand{kKindInteger, stackWord(s, end - 3), 0.0, 0, 0, kNoReference, -1};
+    size = 3;
+    return Peeked::kNumber;
+  }
+  if (type == kRealCell && end >= 9) {
     double real = 0.0;
     std::memcpy(&real, &s.bytes[end - 9], sizeof real);
     out = Operand{kKindReal, 0, real, 0, 0, kNoReference, -1};
     size = 9;
     return Peeked::kNumber;
   }
-  if (end >= 3 && s.bytes[end - 1] == kIntegerCell) {
-    out = Operand{kKindInteger, stackWord(s, end - 3), 0.0, 0, 0, kNoReference, -1};
-    size = 3;
-    return Peeked::kNumber;
-  }
-  if (end < 2 || s.bytes[end - 1] != kVariableCell) return Peeked::kOther;
+  if (type != kVariableCell) return Peeked::kOther;
   const uint8_t number = s.bytes[end - 2];
   const uint16_t record = slotOf(k, number);
   if (record == 0) return Peeked::kOther;
@@ -214,7 +216,7 @@ namespace {
 // within +-limit, or within 0..limit with the sign bit clear when `isUnsigned`.
 template <typename T>
 bool popRounded(Kernel& k, T& value, double limit, bool isUnsigned) {
-  if (!popValue(k, true)) return false;
+  if (!popInto(k, k.opB, true)) return false;
   const Operand& b = k.opB;
   if (b.kind == kKindString) return fail(k, err::kNonNumeric);
   if (b.kind == kKindInteger) {

@@ -187,12 +187,14 @@ namespace {
 constexpr int kTemporaryWords = (kVariableCount - kFirstTemporary) / 4;
 static_assert((kVariableCount - kFirstTemporary) % 4 == 0);
 
-uint64_t temporarySlots(Kernel& k, int word) {
-  uint64_t slots = 0;
-  std::memcpy(&slots,
-              dataAt(k, vars::slotAddress(static_cast<uint8_t>(kFirstTemporary + 4 * word))),
-              sizeof slots);
-  return slots;
+// The slots of the temporaries, where they lie in the data segment.
+const uint8_t* temporarySlots(Kernel& k) {
+  return dataAt(k, vars::slotAddress(kFirstTemporary));
+}
+uint64_t slotWord(const uint8_t* slots, int word) {
+  uint64_t four = 0;
+  std::memcpy(&four, slots + 8 * word, sizeof four);
+  return four;
 }
 
 }  // namespace
@@ -200,8 +202,9 @@ uint64_t temporarySlots(Kernel& k, int word) {
 // The lowest temporary whose slot is empty, found a word of slots at a time.
 bool allocateTemporary(Kernel& k, uint8_t& number) {
   constexpr uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+  const uint8_t* const table = temporarySlots(k);
   for (int w = 0; w < kTemporaryWords; ++w) {
-    const uint64_t slots = temporarySlots(k, w);
+    const uint64_t slots = slotWord(table, w);
     // The high bit of each empty slot (the lowest one is exact).
     const uint64_t empty = (slots - kLow) & ~slots & kHigh;
     if (empty != 0) {
@@ -224,10 +227,18 @@ bool addTemporaryString(Kernel& k, uint8_t temporary, uint16_t address, uint16_t
     }
   }
   const uint16_t record = v.recordsEnd;
-  vars::setEntry(k, record, {vflag::kString, length, address});
-  *dataAt(k, record + 5) = 0;
+  const uint8_t bytes[kScalarRecordSize] = {vflag::kString,
+                                            static_cast<uint8_t>(length),
+                                            static_cast<uint8_t>(length >> 8),
+                                            static_cast<uint8_t>(address),
+                                            static_cast<uint8_t>(address >> 8),
+                                            0};
   v.recordsEnd = static_cast<uint16_t>(record + kScalarRecordSize);
-  vars::setSlot(k, temporary, record);
+  uint8_t* const area = dataAt(k, 0);
+  std::memcpy(area + record, bytes, sizeof bytes);
+  uint8_t* const slot = area + vars::slotAddress(temporary);
+  slot[0] = static_cast<uint8_t>(record);
+  slot[1] = static_cast<uint8_t>(record >> 8);
   return true;
 }
 
@@ -238,13 +249,19 @@ namespace {
 // record: its data is released and the record zone ends before it.
 void deleteTemporary(Kernel& k, uint8_t number) {
   VariableState& v = k.vars;
-  const uint16_t record = slotOf(k, number);
-  if (record + kScalarRecordSize != v.recordsEnd || vars::isArray(k, record))
+  uint8_t* const area = dataAt(k, 0);
+  uint8_t* const slot = area + vars::slotAddress(number);
+  const auto record = static_cast<uint16_t>(slot[0] | slot[1] << 8);
+  const uint8_t* const entry = area + record;
+  const uint8_t flags = entry[0];
+  if (record + kScalarRecordSize != v.recordsEnd || (flags & vflag::kArray))
     return deleteVariable(k, number);
-  const VariableValue value = vars::entryAt(k, record);
-  if (!(value.flags & vflag::kNoData)) releaseData(k, value.address, value.length);
+  // Released first: a compaction it starts moves the record's address too.
+  if (!(flags & vflag::kNoData))
+    releaseData(k, static_cast<uint16_t>(entry[3] | entry[4] << 8),
+                static_cast<uint16_t>(entry[1] | entry[2] << 8));
   v.recordsEnd = record;
-  vars::setSlot(k, number, 0);
+  slot[0] = slot[1] = 0;
 }
 
 }  // namespace
@@ -252,8 +269,9 @@ void deleteTemporary(Kernel& k, uint8_t number) {
 // Deletes the temporaries from the highest down, skipping empty slots a word
 // at a time.
 void freeTemporaries(Kernel& k) {
+  const uint8_t* const table = temporarySlots(k);
   for (int w = kTemporaryWords - 1; w >= 0; --w) {
-    uint64_t slots = temporarySlots(k, w);
+    uint64_t slots = slotWord(table, w);
     while (slots != 0) {
       const int lane = (63 - std::countl_zero(slots)) / 16;
       deleteTemporary(k, static_cast<uint8_t>(kFirstTemporary + 4 * w + lane));
