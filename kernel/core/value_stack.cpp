@@ -168,6 +168,15 @@ enum class Peeked { kOther, kNumber, kString };
   return peeked == Peeked::kNumber || !numericContext || probeNumericText(k, out);
 }
 
+// -1, 0 or +1 as `left` orders before, with or after `right`: byte by byte,
+// then the shorter first.
+int compareTexts(std::string_view left, std::string_view right) {
+  const size_t common = std::min(left.size(), right.size());
+  int c = common ? std::memcmp(left.data(), right.data(), common) : 0;
+  if (c == 0) c = (left.size() > right.size()) - (left.size() < right.size());
+  return (c > 0) - (c < 0);
+}
+
 // The text of a number operand, as popString makes it.
 std::string numberText(const Operand& op) {
   return op.kind == kKindInteger ? integerToText(op.integer) : numberToText(op.real);
@@ -326,24 +335,16 @@ bool compareValues(Kernel& k, int& result) {
     return true;
   }
   // Strings are compared where they lie; a number beside one by its text.
-  std::string leftText, rightText;
-  std::string_view left, right;
-  if (b.kind == kKindString) {
-    left = bytesAt(k, b.stringAddress, b.stringLength);
-  } else {
-    leftText = numberText(b);
-    left = leftText;
+  if (a.kind == kKindString && b.kind == kKindString) {
+    result = compareTexts(bytesAt(k, b.stringAddress, b.stringLength),
+                          bytesAt(k, a.stringAddress, a.stringLength));
+    return true;
   }
-  if (a.kind == kKindString) {
-    right = bytesAt(k, a.stringAddress, a.stringLength);
-  } else {
-    rightText = numberText(a);
-    right = rightText;
-  }
-  const size_t common = std::min(left.size(), right.size());
-  int c = common ? std::memcmp(left.data(), right.data(), common) : 0;
-  if (c == 0) c = (left.size() > right.size()) - (left.size() < right.size());
-  result = (c > 0) - (c < 0);
+  const std::string leftText = b.kind == kKindString ? std::string() : numberText(b);
+  const std::string rightText = a.kind == kKindString ? std::string() : numberText(a);
+  result =
+      compareTexts(b.kind == kKindString ? bytesAt(k, b.stringAddress, b.stringLength) : leftText,
+                   a.kind == kKindString ? bytesAt(k, a.stringAddress, a.stringLength) : rightText);
   return true;
 }
 

@@ -270,7 +270,12 @@ void deleteTemporary(Kernel& k, uint8_t number) {
 // at a time.
 void freeTemporaries(Kernel& k) {
   const uint8_t* const table = temporarySlots(k);
-  for (int w = kTemporaryWords - 1; w >= 0; --w) {
+  // The words holding a slot in use (deleting a temporary empties no other slot).
+  unsigned used = 0;
+  for (int w = 0; w < kTemporaryWords; ++w) used |= unsigned{slotWord(table, w) != 0} << w;
+  while (used != 0) {
+    const int w = 31 - std::countl_zero(used);
+    used &= ~(1u << w);
     uint64_t slots = slotWord(table, w);
     while (slots != 0) {
       const int lane = (63 - std::countl_zero(slots)) / 16;

@@ -41,10 +41,17 @@ bool allocateData(Kernel& k, uint16_t n, uint16_t& address) {
   v.compacted = false;
   if (v.stressCompaction && !v.clearing) stressMove(k, n);
 
+  // The first block of exactly n bytes can be bettered by none.
   int best = -1;
-  for (int i = 0; i < v.freeCount; ++i)
-    if (v.freeList[i].size >= n && (best < 0 || v.freeList[i].size < v.freeList[best].size))
+  uint16_t bestSize = 0;
+  for (int i = 0; i < v.freeCount; ++i) {
+    const uint16_t size = v.freeList[i].size;
+    if (size >= n && (best < 0 || size < bestSize)) {
       best = i;
+      bestSize = size;
+      if (size == n) break;
+    }
+  }
   if (best >= 0) {
     FreeBlock& block = v.freeList[best];
     address = block.address;
