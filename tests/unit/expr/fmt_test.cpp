@@ -110,7 +110,9 @@ TEST_P(Conversions, IsNumericLeavesTheScanLength) {
     int16_t numeric;
     uint16_t scanLength;
   } cases[] = {
-      {S("1e5"), 1, 3}, {S("1e"), 0, 1}, {S(""), 0, 0}, {S(" 5"), 0, 0}, {S("12a"), 0, 2},
+      // Each text that scans nothing follows one that scanned something.
+      {S("1e5"), 1, 3}, {S("x"), 0, 0}, {S("1e"), 0, 1}, {S(" 5"), 0, 0},  {S("+x"), 0, 1},
+      {S(""), 0, 0},    {S("-"), 0, 1}, {S("."), 0, 0},  {S("12a"), 0, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call(O::isNumeric, {c.value}), Ok(I(c.numeric))) << c.value;
