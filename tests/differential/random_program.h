@@ -1,16 +1,17 @@
 // Random programs in the assembler's text form for the engine comparison:
 // numbers at the edges of the numeric model, missing and string variables,
 // auto-dimensioned arrays, nested FOR loops, GOSUBs, jumps on conditions,
-// trapped errors and PEEKs of the variable area. And what a cache of decoded
-// program bytes could get wrong: the sequences the fast engine runs as one
-// entered in their middle by GOTO, ON GOTO, GOSUB and RESUME as well as from
-// their start, statements rerun by RESUME after an error inside such a
-// sequence, POKEs into such a sequence before it runs again, and PEEKs of
-// program bytes. Every program ends: loops have constant bounds and counters
-// nothing else writes, subroutines only call later ones, each trapped error
-// resumes after its statement (or reruns it once), a statement entered twice
-// counts its passes in a variable nothing else writes, and a POKE changes
-// only a constant, an operator or an assignment into another of its kind.
+// line numbers, trapped errors and PEEKs of the variable area. And what a
+// cache of decoded program bytes could get wrong: the sequences the fast
+// engine runs as one entered in their middle by GOTO, ON GOTO, GOSUB and
+// RESUME as well as from their start, statements rerun by RESUME after an
+// error inside such a sequence, POKEs into such a sequence before it runs
+// again, and PEEKs of program bytes. Every program ends: loops have constant
+// bounds and counters nothing else writes, subroutines only call later ones,
+// each trapped error resumes after its statement (or reruns it once), a
+// statement entered twice counts its passes in a variable nothing else
+// writes, and a POKE changes only a constant, an operator or an assignment
+// into another of its kind.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +78,8 @@ class RandomProgram {
  private:
   void line(const std::string& text) { out_ += text + "\n"; }
   std::string label() { return "l" + std::to_string(labels_++); }
+  // The current line's number, as a compiler sets it at a numbered line.
+  std::string lineNumber() { return "setLine " + std::to_string(10 * ++lines_); }
 
   // `calls`: the first subroutine a GOSUB here may call.
   void statements(unsigned count, int depth, int calls) {
@@ -92,6 +95,7 @@ class RandomProgram {
       plainStatement(depth, calls);
       line(after + ":\nON_ERROR_OFF");
       handlers_ += handler + ":\nerrorNumber\nPRINT_ITEM\nPRINT_COMMA\n";
+      if (c_.oneIn(3)) handlers_ += "errorLine\nPRINT_ITEM\nPRINT_COMMA\n";
       if (kind == 1) {  // into the middle of the sequence after the statement
         const Sequence next = sequence(false);
         out_ += next.text;
@@ -146,6 +150,7 @@ class RandomProgram {
   Sequence sequence(bool jump) {
     Sequence s;
     s.jump = jump;
+    if (c_.oneIn(3)) s.text += lineNumber() + "\n";
     std::string stack;
     auto add = [&](const std::string& instruction, const std::string& after) {
       const std::string at = label();
@@ -335,6 +340,7 @@ class RandomProgram {
   void plainStatement(int depth, int calls) {
     static const char* const kCompound[] = {"ADD_ASSIGN", "SUBTRACT_ASSIGN", "MULTIPLY_ASSIGN",
                                             "DIVIDE_ASSIGN", "POWER_ASSIGN"};
+    if (c_.oneIn(3)) line(lineNumber());
     if (c_.oneIn(8)) return reentered();
     switch (c_.below(12)) {
       case 0:
@@ -561,6 +567,7 @@ class RandomProgram {
   std::vector<Sequence> subroutineStart_;  // empty where a subroutine starts otherwise
   int subroutines_ = 1;
   int labels_ = 0;
+  int lines_ = 0;
 };
 
 }  // namespace qv::test

@@ -34,7 +34,8 @@ TEST(EngineDifferential, RandomProgramsLeaveTheSameBytes) {
 }
 
 // Cells of 3 (integer), 9 (real) and 2 (reference) bytes up to the 289-byte
-// capacity and one past it, the last push alone and fused with an operator.
+// capacity and one past it, the last push alone and fused with an operator;
+// or a whole statement, entered by a jump, run over the cells left below it.
 TEST(EngineDifferential, TheValueStackTakesExactly289Bytes) {
   struct Case {
     int integers, reals, references;
@@ -52,6 +53,12 @@ TEST(EngineDifferential, TheValueStackTakesExactly289Bytes) {
       {94, 0, 0, "push N, 7\nadd", 0},
       {94, 0, 0, "push N\npushElement A", 0},
       {95, 0, 0, "push N\npushElement A", 6},
+      {94, 0, 0, "GOTO s\ns:\npush N, 7\nADD_ASSIGN", 0},
+      {95, 0, 0, "GOTO s\ns:\npush N, 7\nADD_ASSIGN", 6},
+      {94, 0, 0, "GOTO s\ns:\npush N\npush N, 7\nadd\nassignStatement", 0},
+      {95, 0, 0, "GOTO s\ns:\npush N\npush N, 7\nadd\nassignStatement", 6},
+      {0, 30, 0, "GOTO s\ns:\npush N\npush N, 0.5\nadd\nassignStatement", 0},
+      {0, 31, 0, "GOTO s\ns:\npush N\npush N, 0.5\nadd\nassignStatement", 6},
   };
   for (const Case& c : cases) {
     std::string source = ".var N 0\n.var A 1\npush N, 1\nassignStatement\n";

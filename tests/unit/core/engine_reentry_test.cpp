@@ -211,5 +211,38 @@ TEST(EngineReentry, ResumeRerunsAFusedSequenceThatRaisedTheError) {
   EXPECT_EQ(printedOnBothEngines(bodyOf(body)), "7 9 7 9 7 28 5");
 }
 
+// A whole statement entered by a jump above operands a statement before it
+// left on the stack, which the one after it takes: N = N + 7 between the
+// pushes of T += 40 and its assignment, in a loop.
+TEST(EngineReentry, AStatementRunsOverTheOperandsLeftBelowIt) {
+  const std::string body = R"(
+    .var N 0
+    .var T 1
+    .var K 2
+        push N, 0
+        assignStatement
+        push T, 0
+        assignStatement
+        FOR K = 1 TO 30
+          push T
+          push 40
+          GOTO inner
+    inner:
+          push N
+          push N, 7
+          add
+          assignStatement
+          ADD_ASSIGN
+        NEXT
+        push N
+        PRINT_ITEM
+        PRINT_COMMA
+        push T
+        PRINT_ITEM
+        END
+  )";
+  EXPECT_EQ(printedOnBothEngines(bodyOf(body)), "210 1200");
+}
+
 }  // namespace
 }  // namespace qv::test
