@@ -54,6 +54,12 @@ using fast::word;
   return true;
 }
 
+// An entry's flags once a number of `kind` (vflag::kInteger or kReal) is
+// stored in it: its array bits kept.
+[[gnu::always_inline]] inline uint8_t storedFlags(uint8_t flags, uint8_t kind) {
+  return static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | kind);
+}
+
 // Stores a number over an entry's block of the same size in place, as
 // storeNumber does; false when the store must allocate.
 [[gnu::always_inline]] inline bool storeInPlace(uint8_t* data, uint16_t entry,
@@ -68,8 +74,7 @@ using fast::word;
   } else {
     std::memcpy(block, &v.real, 8);
   }
-  const auto kept = static_cast<uint8_t>(flags & (vflag::kUndimensioned | vflag::kArray));
-  data[entry] = static_cast<uint8_t>(kept | (v.isInteger ? vflag::kInteger : vflag::kReal));
+  data[entry] = storedFlags(flags, v.isInteger ? vflag::kInteger : vflag::kReal);
   return true;
 }
 
@@ -403,16 +408,14 @@ storeI : {
   const uint8_t flags = data[target];
   if (fast::word(data + target + 1) != 2 || (flags & vflag::kNoData)) return stmt;
   fast::setWord(data + fast::word(data + target + 3), static_cast<uint16_t>(top->i));
-  data[target] =
-      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kInteger);
+  data[target] = storedFlags(flags, vflag::kInteger);
   QV_STEP();
 }
 storeR : {
   const uint8_t flags = data[target];
   if (fast::word(data + target + 1) != 8 || (flags & vflag::kNoData)) return stmt;
   std::memcpy(data + fast::word(data + target + 3), &top->r, 8);
-  data[target] =
-      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kReal);
+  data[target] = storedFlags(flags, vflag::kReal);
   QV_STEP();
 }
 updateI : {
@@ -424,8 +427,7 @@ updateI : {
   const int32_t n = arg == 0 ? old + top->i : arg == 1 ? old - top->i : old * top->i;
   if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
   fast::setWord(block, static_cast<uint16_t>(n));
-  data[target] =
-      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kInteger);
+  data[target] = storedFlags(flags, vflag::kInteger);
   QV_STEP();
 }
 updateR : {
@@ -446,8 +448,7 @@ updateR : {
   }
   if (!std::isfinite(x)) return stmt;
   std::memcpy(block, &x, 8);
-  data[target] =
-      static_cast<uint8_t>((flags & (vflag::kUndimensioned | vflag::kArray)) | vflag::kReal);
+  data[target] = storedFlags(flags, vflag::kReal);
   QV_STEP();
 }
 jumpI:
