@@ -169,7 +169,10 @@ TEST(Soak, TenThousandPopUpsWithEventsFeedsAndCallsLeaveNothingBehind) {
   EXPECT_NE(o.dump.find("C:\\>" + fedLine(9994) + "\n"), std::string::npos) << o.dump;
   EXPECT_NE(o.dump.find("AX=4F4B 9999"), std::string::npos) << o.dump;
   EXPECT_EQ(checkVariableArea(*o.kernel), "");
-  EXPECT_EQ(o.kernel->vars.heapEnd, few.kernel->vars.heapEnd) << "the string heap grew";
+  // Sizes, not ends: a heap-stress build shifts the whole heap back and forth.
+  EXPECT_EQ(o.kernel->vars.heapEnd - o.kernel->vars.heapStart,
+            few.kernel->vars.heapEnd - few.kernel->vars.heapStart)
+      << "the string heap grew";
   EXPECT_EQ(o.kernel->vars.recordsEnd, few.kernel->vars.recordsEnd);
   EXPECT_EQ(windowMemory(o), windowMemory(few));
   ASSERT_GT(idles, kWarmUp);
