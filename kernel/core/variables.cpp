@@ -270,9 +270,13 @@ void deleteTemporary(Kernel& k, uint8_t number) {
 // at a time.
 void freeTemporaries(Kernel& k) {
   const uint8_t* const table = temporarySlots(k);
-  // The words holding a slot in use (deleting a temporary empties no other slot).
-  unsigned used = 0;
-  for (int w = 0; w < kTemporaryWords; ++w) used |= unsigned{slotWord(table, w) != 0} << w;
+  // The words holding a slot in use (deleting a temporary empties no other
+  // slot); mostly the first alone, as temporaries are taken lowest first.
+  uint64_t above = 0;
+  for (int w = 1; w < kTemporaryWords; ++w) above |= slotWord(table, w);
+  unsigned used = 1;
+  if (above != 0)
+    for (int w = 1; w < kTemporaryWords; ++w) used |= unsigned{slotWord(table, w) != 0} << w;
   while (used != 0) {
     const int w = 31 - std::countl_zero(used);
     used &= ~(1u << w);
