@@ -141,16 +141,19 @@ TEST(EngineReentry, JumpsIntoTheMiddleOfAFusedSequence) {
 // already run without an error: one reads a variable that has become a text,
 // the other has had its divisor rewritten to 0. The handler mends the cause
 // (the variable, the divisor's byte) and RESUME runs the statement again from
-// its start.
+// its start, not the statement before it (C counts the calls of `sum`).
 TEST(EngineReentry, ResumeRerunsAFusedSequenceThatRaisedTheError) {
   const std::string body = R"(
     .var S 0
     .var V 1
     .var R 2
     .var K 3
+    .var C 4
         push S, 0
         assignStatement
         push R, 0
+        assignStatement
+        push C, 0
         assignStatement
         ON_ERROR_GOTO handler
         FOR K = 1 TO 3
@@ -167,8 +170,13 @@ TEST(EngineReentry, ResumeRerunsAFusedSequenceThatRaisedTheError) {
         PRINT_COMMA
         push R
         PRINT_ITEM
+        PRINT_COMMA
+        push C
+        PRINT_ITEM
         END
     sum:
+        push C, 1
+        ADD_ASSIGN
         push S
         push V
         push 7
@@ -207,8 +215,8 @@ TEST(EngineReentry, ResumeRerunsAFusedSequenceThatRaisedTheError) {
         RESUME
   )";
   // The first round adds 5 + 5 + 2 (error 7), the others 5 + 1 + 2 (errors 9
-  // and 7); five errors in all.
-  EXPECT_EQ(printedOnBothEngines(bodyOf(body)), "7 9 7 9 7 28 5");
+  // and 7); five errors in all, six calls of `sum`.
+  EXPECT_EQ(printedOnBothEngines(bodyOf(body)), "7 9 7 9 7 28 5 6");
 }
 
 // A whole statement entered by a jump above operands a statement before it
