@@ -201,7 +201,11 @@ constexpr uint32_t kAtBoundary = 0x10000;
   // Decoded statements leave the value stack as they find it.
   const int room = kValueStackSize - sp;
   FusedStatement* f = nullptr;
-  uint16_t stmt = pc;  // the start of the statement of the block now running
+  uint16_t stmt = pc;       // the start of the statement of the block now running
+  uint16_t stmtBlock = pc;  // the start of the block now running
+  // The end of what steps can store into: an entry's flags or the 8 bytes
+  // of a block, at offsets the variable area (which a POKE can change) gives.
+  const uint8_t* const storesEnd = data + 0x10000 + 8;
 
   union Cell {
     int32_t i;  // an integer, in the 16-bit range
@@ -229,6 +233,8 @@ constexpr uint32_t kAtBoundary = 0x10000;
 statement:
   f = cache.at(index, program, data, pc, kSteps);
   if (f == nullptr || f->stackBytes > room) return pc;
+again:
+  stmtBlock = pc;
   stmt = pc;
   top = values;
   s = f->steps.data();
@@ -498,6 +504,10 @@ ended:
   // The boundary after it, as the loop does it when there is nothing else to do.
   k.interp.restartAddress = pc;
   if (attention.load(std::memory_order_relaxed) != 0) return kAtBoundary + pc;
+  // A loop of one block (its NEXT or jump back to its start) runs it again
+  // without looking it up when nothing it stores can reach its own bytes.
+  if (pc == stmtBlock && (program + pc >= storesEnd || program + pc + f->length <= data))
+    goto again;
   goto statement;
 
 end : {
