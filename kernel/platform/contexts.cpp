@@ -3,9 +3,11 @@
 #include <cxxabi.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <boost/context/fiber.hpp>
+#include <boost/context/stack_context.hpp>
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -33,67 +35,19 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-#if !defined(__x86_64__)
-#error "the context switch is written for x86-64"
-#endif
-
-// The switch: pushes the callee-saved registers and the floating-point control
-// words on the current stack, stores the stack pointer in *save, takes `load`
-// as the stack pointer and pops the same from there. A new context's stack is
-// laid out as if it had switched away at qv_context_start, which calls the
-// function in rbx with the argument in r12.
-extern "C" void qv_context_jump(void** save, void* load);
-extern "C" void qv_context_start();
-asm(R"(
-  .text
-  .p2align 4
-  .globl qv_context_jump
-  .hidden qv_context_jump
-  .type qv_context_jump, @function
-qv_context_jump:
-  pushq %rbp
-  pushq %rbx
-  pushq %r12
-  pushq %r13
-  pushq %r14
-  pushq %r15
-  subq $8, %rsp
-  stmxcsr (%rsp)
-  fnstcw 4(%rsp)
-  movq %rsp, (%rdi)
-  movq %rsi, %rsp
-  ldmxcsr (%rsp)
-  fldcw 4(%rsp)
-  addq $8, %rsp
-  popq %r15
-  popq %r14
-  popq %r13
-  popq %r12
-  popq %rbx
-  popq %rbp
-  ret
-  .size qv_context_jump, .-qv_context_jump
-
-  .p2align 4
-  .globl qv_context_start
-  .hidden qv_context_start
-  .type qv_context_start, @function
-qv_context_start:
-  .cfi_startproc
-  .cfi_undefined rip
-  movq %r12, %rdi
-  callq *%rbx
-  ud2
-  .cfi_endproc
-  .size qv_context_start, .-qv_context_start
-)");
-
 namespace qv {
 
 namespace {
 
+namespace ctx = boost::context;
+
 // As large as a thread's default stack; reserved, and backed only where used.
 constexpr size_t kStackBytes = 8u << 20;
+
+size_t pageBytes() {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
 
 // The C++ run time keeps the exceptions being handled and the count of those
 // in flight per thread (the Itanium ABI's __cxa_eh_globals). Each context has
@@ -115,34 +69,44 @@ ExceptionGlobals& threadExceptionGlobals() {
 std::mutex freeStacksMutex;
 std::vector<void*> freeStacks;
 
-void* takeStack(size_t page) {
-  {
-    std::lock_guard lock(freeStacksMutex);
-    if (!freeStacks.empty()) {
-      void* base = freeStacks.back();
-      freeStacks.pop_back();
-      return base;
+// The stacks of the fibers: a guard page below each, taken from and given back
+// to the free stacks above.
+struct ReusedStack {
+  ctx::stack_context allocate() {
+    void* base = nullptr;
+    {
+      std::lock_guard lock(freeStacksMutex);
+      if (!freeStacks.empty()) {
+        base = freeStacks.back();
+        freeStacks.pop_back();
+      }
     }
+    if (base == nullptr) {
+      base = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+      if (base == MAP_FAILED) throw std::bad_alloc();
+      if (mprotect(base, pageBytes(), PROT_NONE) != 0) {
+        munmap(base, kStackBytes);
+        throw std::bad_alloc();
+      }
+    }
+    ctx::stack_context stack;
+    stack.sp = static_cast<char*>(base) + kStackBytes;
+    stack.size = kStackBytes - pageBytes();
+    return stack;
   }
-  void* base = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (base == MAP_FAILED) throw std::bad_alloc();
-  if (mprotect(base, page, PROT_NONE) != 0) {
-    munmap(base, kStackBytes);
-    throw std::bad_alloc();
-  }
-  return base;
-}
 
-void giveStack(void* base) {
+  void deallocate(ctx::stack_context& stack) noexcept {
+    void* base = static_cast<char*>(stack.sp) - kStackBytes;
 #if defined(QV_CONTEXTS_ASAN)
-  // The frames of a context that ended without returning leave their guard
-  // marks behind: the next context starts on a clean stack.
-  __asan_unpoison_memory_region(base, kStackBytes);
+    // The frames of a context that ended without returning leave their guard
+    // marks behind: the next context starts on a clean stack.
+    __asan_unpoison_memory_region(base, kStackBytes);
 #endif
-  std::lock_guard lock(freeStacksMutex);
-  freeStacks.push_back(base);
-}
+    std::lock_guard lock(freeStacksMutex);
+    freeStacks.push_back(base);
+  }
+};
 
 }  // namespace
 
@@ -157,16 +121,16 @@ struct Contexts::Context {
   ContextId resumer = kHostContext;
   bool hasSuccessor = false;
   ContextId successor = kHostContext;
-  // The saved stack pointer while parked; the stack (null for the host's).
-  void* sp = nullptr;
-  void* stack = nullptr;
-  // The stack's usable part, for the sanitizers (learned at the first switch
-  // for the host's).
+  // Where the context continues while it is parked (empty while it runs and
+  // once it has ended).
+  ctx::fiber fiber;
+  // The stack's usable part, for the address sanitizer (learned at the first
+  // switch for the host's).
   const void* bottom = nullptr;
   size_t size = 0;
   ExceptionGlobals exceptions;
   void* fakeStack = nullptr;  // the address sanitizer's, while parked
-  void* fiber = nullptr;      // the thread sanitizer's
+  void* tsanFiber = nullptr;  // the thread sanitizer's
 };
 
 Contexts::Contexts() {
@@ -216,79 +180,85 @@ void Contexts::requestRestart(ContextId id) {
   if (Context* c = find(id); c != nullptr && id != kHostContext) c->restart = true;
 }
 
-// A stack with a guard page below it, laid out so that the first switch to it
-// enters `entry` with the context.
-void Contexts::prepare(Context* c) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* base = takeStack(page);
-  c->stack = base;
-  c->bottom = static_cast<char*>(base) + page;
-  c->size = kStackBytes - page;
-  // The frame qv_context_jump pops: control words, r15..r12, rbx, rbp, and the
-  // return address; qv_context_start then calls with a 16-byte aligned stack.
-  auto* top = reinterpret_cast<uint64_t*>(static_cast<char*>(base) + kStackBytes - 16);
-  uint64_t* frame = top - 8;
-  uint32_t mxcsr;
-  uint16_t fpcw;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  asm volatile("fnstcw %0" : "=m"(fpcw));
-  frame[0] = mxcsr | (static_cast<uint64_t>(fpcw) << 32);
-  frame[1] = 0;                                              // r15
-  frame[2] = 0;                                              // r14
-  frame[3] = 0;                                              // r13
-  frame[4] = reinterpret_cast<uint64_t>(c);                  // r12
-  frame[5] = reinterpret_cast<uint64_t>(&Contexts::entry);   // rbx
-  frame[6] = 0;                                              // rbp: the end of the frame chain
-  frame[7] = reinterpret_cast<uint64_t>(&qv_context_start);  // return address
-  c->sp = frame;
-#if defined(QV_CONTEXTS_TSAN)
-  c->fiber = __tsan_create_fiber(0);
-#endif
-}
+// What handles the library's fibers: the start of a context's stack and the
+// arrival on one.
+struct Contexts::Fibers {
+  struct Entry {
+    Context* c;
+    ctx::fiber operator()(ctx::fiber&& resumer) const { return run(c, std::move(resumer)); }
+  };
+  static ctx::fiber run(Context* c, ctx::fiber&& resumer);
+  static void arrived(Contexts& cs, ctx::fiber&& back, const void* bottom, size_t size);
+};
 
-void Contexts::freeStack(Context* c) {
-  if (c->stack == nullptr) return;
+// A fiber on a stack of its own (with a guard page below it) that enters
+// `Fibers::run` at its first switch.
+void Contexts::prepare(Context* c) {
+  ReusedStack stacks;
+  ctx::stack_context stack = stacks.allocate();
+  c->bottom = static_cast<char*>(stack.sp) - stack.size;
+  c->size = stack.size;
 #if defined(QV_CONTEXTS_TSAN)
-  __tsan_destroy_fiber(c->fiber);
-  c->fiber = nullptr;
+  // Making the fiber visits its stack once (and enters the frame it starts
+  // in): the thread sanitizer counts that visit as the new fiber's.
+  c->tsanFiber = __tsan_create_fiber(0);
+  void* self = __tsan_get_current_fiber();
+  __tsan_switch_to_fiber(c->tsanFiber, 0);
 #endif
-  giveStack(c->stack);
-  c->stack = nullptr;
+  c->fiber = ctx::fiber(std::allocator_arg, ctx::preallocated(stack.sp, stack.size, stack), stacks,
+                        Fibers::Entry{c});
+#if defined(QV_CONTEXTS_TSAN)
+  __tsan_switch_to_fiber(self, 0);
+#endif
 }
 
 // Leaves `from` (the running context, which stays alive) for `to`; returns
-// when some context switches back to `from`.
+// when some context switches back to `from`. The thread sanitizer's fiber
+// changes just before the switch, so the frame the switch call makes is
+// counted on the side that leaves it.
 void Contexts::jump(Context* from, Context* to) {
   ExceptionGlobals& eh = threadExceptionGlobals();
   from->exceptions = std::exchange(eh, to->exceptions);
   from_ = from->id;
   --running_;
 #if defined(QV_CONTEXTS_TSAN)
-  from->fiber = __tsan_get_current_fiber();
-  __tsan_switch_to_fiber(to->fiber, 0);
+  from->tsanFiber = __tsan_get_current_fiber();
+  __tsan_switch_to_fiber(to->tsanFiber, 0);
 #endif
 #if defined(QV_CONTEXTS_ASAN)
   __sanitizer_start_switch_fiber(&from->fakeStack, to->bottom, to->size);
 #endif
-  qv_context_jump(&from->sp, to->sp);
+  ctx::fiber back = std::move(to->fiber).resume();
 #if defined(QV_CONTEXTS_ASAN)
   const void* bottom = nullptr;
   size_t size = 0;
   __sanitizer_finish_switch_fiber(from->fakeStack, &bottom, &size);
-  if (Context* left = find(from_); left->stack == nullptr) {
+  Fibers::arrived(*this, std::move(back), bottom, size);
+#else
+  Fibers::arrived(*this, std::move(back), nullptr, 0);
+#endif
+}
+
+// On the stack just switched to: `back` is where the context left continues
+// (empty when its body ended, its stack then already given back), and
+// `bottom` and `size` its stack as the address sanitizer knew it.
+void Contexts::Fibers::arrived(Contexts& cs, ctx::fiber&& back, const void* bottom, size_t size) {
+  Context* left = cs.find(cs.from_);
+  if (left->id == kHostContext && bottom != nullptr) {
     left->bottom = bottom;
     left->size = size;
   }
+  left->fiber = std::move(back);
+#if defined(QV_CONTEXTS_TSAN)
+  if (left->finished) {
+    // An ended body does not change the fiber itself (its last frames return
+    // after it left): this side does, then drops the ended one's.
+    __tsan_switch_to_fiber(cs.find(cs.current_)->tsanFiber, 0);
+    __tsan_destroy_fiber(std::exchange(left->tsanFiber, nullptr));
+  }
 #endif
-  arrived();
-}
-
-// On the stack just switched to: the count of running contexts, and the stack
-// of a context that ended and is no longer needed.
-void Contexts::arrived() {
-  ++running_;
-  maxRunning_ = std::max(maxRunning_, running_);
-  if (ended_ != nullptr) freeStack(std::exchange(ended_, nullptr));
+  ++cs.running_;
+  cs.maxRunning_ = std::max(cs.maxRunning_, cs.running_);
 }
 
 void Contexts::switchTo(ContextId target) {
@@ -316,35 +286,27 @@ void Contexts::switchTo(ContextId target) {
   }
 }
 
-void Contexts::entry(Context* c) {
-  c->owner->runBody(c);
-}
-
-void Contexts::runBody(Context* c) {
+// The whole life of a context on its stack: the body, then the switch to the
+// context that runs next, made by returning its fiber (Boost then gives this
+// stack back).
+ctx::fiber Contexts::Fibers::run(Context* c, ctx::fiber&& resumer) {
+  Contexts& cs = *c->owner;
 #if defined(QV_CONTEXTS_ASAN)
   const void* bottom = nullptr;
   size_t size = 0;
   __sanitizer_finish_switch_fiber(nullptr, &bottom, &size);
-  if (Context* left = find(from_); left->stack == nullptr) {
-    left->bottom = bottom;
-    left->size = size;
-  }
+  arrived(cs, std::move(resumer), bottom, size);
+#else
+  arrived(cs, std::move(resumer), nullptr, 0);
 #endif
-  arrived();
-  Context* next = find(finishBody(c));
-  // Nothing on this stack is needed any more: the next context frees it.
-  ended_ = c;
-  from_ = c->id;
-  --running_;
+  Context* next = cs.find(cs.finishBody(c));
+  cs.from_ = c->id;
+  --cs.running_;
   threadExceptionGlobals() = next->exceptions;
-#if defined(QV_CONTEXTS_TSAN)
-  __tsan_switch_to_fiber(next->fiber, 0);
-#endif
 #if defined(QV_CONTEXTS_ASAN)
   __sanitizer_start_switch_fiber(nullptr, next->bottom, next->size);
 #endif
-  qv_context_jump(&c->sp, next->sp);
-  __builtin_unreachable();
+  return std::move(next->fiber);
 }
 
 // Runs the body and picks the context that runs next; every object it makes
@@ -409,7 +371,6 @@ void Contexts::haltAll() {
     current_ = c->id;
     jump(host, c.get());
   }
-  for (auto& c : contexts_) freeStack(c.get());
 }
 
 std::exception_ptr Contexts::takeFailure() {

@@ -75,21 +75,17 @@ class Contexts {
 
  private:
   struct Context;
-  static void entry(Context* c);
-  [[noreturn]] void runBody(Context* c);
-  ContextId finishBody(Context* c);
+  // What handles the context library's fibers (contexts.cpp).
+  struct Fibers;
   void prepare(Context* c);
   void jump(Context* from, Context* to);
-  void arrived();
-  void freeStack(Context* c);
+  ContextId finishBody(Context* c);
   Context* find(ContextId id) const;
 
   std::vector<std::unique_ptr<Context>> contexts_;
   ContextId current_ = kHostContext;
   // The context that switched last: the one whose stack was left.
   ContextId from_ = kHostContext;
-  // A context whose body ended: its stack is freed once another one runs.
-  Context* ended_ = nullptr;
   int running_ = 1;
   int maxRunning_ = 1;
   bool halting_ = false;
