@@ -191,8 +191,9 @@ struct Contexts::Fibers {
   static void arrived(Contexts& cs, ctx::fiber&& back, const void* bottom, size_t size);
 };
 
-// A fiber on a stack of its own (with a guard page below it) that enters
-// `Fibers::run` at its first switch.
+// A fiber on a stack of its own (with a guard page below it), run at once to
+// its first switch, back here: from then on it is entered only by a switch, as
+// every other context is.
 void Contexts::prepare(Context* c) {
   ReusedStack stacks;
   ctx::stack_context stack = stacks.allocate();
@@ -210,12 +211,15 @@ void Contexts::prepare(Context* c) {
 #if defined(QV_CONTEXTS_TSAN)
   __tsan_switch_to_fiber(self, 0);
 #endif
+  Context* maker = find(current_);
+  current_ = c->id;
+  jump(maker, c);
 }
 
 // Leaves `from` (the running context, which stays alive) for `to`; returns
 // when some context switches back to `from`. The thread sanitizer's fiber
-// changes just before the switch, so the frame the switch call makes is
-// counted on the side that leaves it.
+// changes right before the switch and right after an ended context's, so each
+// fiber sees every frame it enters also left.
 void Contexts::jump(Context* from, Context* to) {
   ExceptionGlobals& eh = threadExceptionGlobals();
   from->exceptions = std::exchange(eh, to->exceptions);
@@ -229,6 +233,11 @@ void Contexts::jump(Context* from, Context* to) {
   __sanitizer_start_switch_fiber(&from->fakeStack, to->bottom, to->size);
 #endif
   ctx::fiber back = std::move(to->fiber).resume();
+#if defined(QV_CONTEXTS_TSAN)
+  // An ended context's last frames return after it has left, in its own
+  // fiber: this side changes it.
+  if (!back) __tsan_switch_to_fiber(from->tsanFiber, 0);
+#endif
 #if defined(QV_CONTEXTS_ASAN)
   const void* bottom = nullptr;
   size_t size = 0;
@@ -248,15 +257,10 @@ void Contexts::Fibers::arrived(Contexts& cs, ctx::fiber&& back, const void* bott
     left->bottom = bottom;
     left->size = size;
   }
-  left->fiber = std::move(back);
 #if defined(QV_CONTEXTS_TSAN)
-  if (left->finished) {
-    // An ended body does not change the fiber itself (its last frames return
-    // after it left): this side does, then drops the ended one's.
-    __tsan_switch_to_fiber(cs.find(cs.current_)->tsanFiber, 0);
-    __tsan_destroy_fiber(std::exchange(left->tsanFiber, nullptr));
-  }
+  if (!back) __tsan_destroy_fiber(std::exchange(left->tsanFiber, nullptr));
 #endif
+  left->fiber = std::move(back);
   ++cs.running_;
   cs.maxRunning_ = std::max(cs.maxRunning_, cs.running_);
 }
@@ -286,9 +290,9 @@ void Contexts::switchTo(ContextId target) {
   }
 }
 
-// The whole life of a context on its stack: the body, then the switch to the
-// context that runs next, made by returning its fiber (Boost then gives this
-// stack back).
+// The whole life of a context on its stack: parked once for its maker, the
+// body, then the switch to the context that runs next, made by returning its
+// fiber (the library then gives this stack back).
 ctx::fiber Contexts::Fibers::run(Context* c, ctx::fiber&& resumer) {
   Contexts& cs = *c->owner;
 #if defined(QV_CONTEXTS_ASAN)
@@ -299,6 +303,9 @@ ctx::fiber Contexts::Fibers::run(Context* c, ctx::fiber&& resumer) {
 #else
   arrived(cs, std::move(resumer), nullptr, 0);
 #endif
+  Context* maker = cs.find(cs.from_);
+  cs.current_ = maker->id;
+  cs.jump(c, maker);
   Context* next = cs.find(cs.finishBody(c));
   cs.from_ = c->id;
   --cs.running_;

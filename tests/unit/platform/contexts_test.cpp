@@ -1,6 +1,7 @@
 // Label: threads
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "kernel/platform/contexts.h"
@@ -100,6 +101,57 @@ TEST(Contexts, RestartRequestUnwindsTheTarget) {
   cs.requestRestart(shell);
   cs.switchTo(shell);
   EXPECT_EQ(restarts, 1);
+}
+
+TEST(Contexts, EachKeepsTheExceptionItIsHandling) {
+  Contexts cs;
+  std::string seen;
+  ContextId a = cs.spawn("a", [&] {
+    try {
+      throw std::runtime_error("a's");
+    } catch (const std::exception&) {
+      cs.switchTo(kHostContext);  // parked inside its handler
+      try {
+        throw;  // rethrows what this context is handling, not the host's
+      } catch (const std::exception& e) {
+        seen = e.what();
+      }
+    }
+  });
+  cs.switchTo(a);
+  try {
+    throw std::logic_error("host's");
+  } catch (const std::exception&) {
+    EXPECT_EQ(std::uncaught_exceptions(), 0);
+    cs.switchTo(a);
+    EXPECT_FALSE(cs.alive(a));
+    try {
+      throw;
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(e.what(), "host's");
+    }
+  }
+  EXPECT_EQ(seen, "a's");
+}
+
+TEST(Contexts, ManyEndedContextsLeaveTheRunningOnesIntact) {
+  // Bodies that end into their resumer, and successors started by an ending
+  // body, over and over: their stacks are reused and the host's is untouched.
+  Contexts cs;
+  int ran = 0;
+  for (int i = 0; i < 2000; ++i) {
+    ContextId next = cs.spawn("next", [&] { ++ran; });
+    ContextId first = cs.spawn("first", [&, next] {
+      ++ran;
+      if (i % 2 == 0) cs.setSuccessor(next);
+    });
+    cs.switchTo(first);
+    if (i % 2 != 0) cs.switchTo(next);
+    ASSERT_FALSE(cs.alive(first));
+    ASSERT_FALSE(cs.alive(next));
+    ASSERT_EQ(cs.current(), kHostContext);
+  }
+  EXPECT_EQ(ran, 4000);
 }
 
 TEST(MachineRun, HaltFromAnyContextEndsTheRunWithItsStatus) {
