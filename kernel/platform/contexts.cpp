@@ -199,15 +199,28 @@ void Contexts::prepare(Context* c) {
   ctx::stack_context stack = stacks.allocate();
   c->bottom = static_cast<char*>(stack.sp) - stack.size;
   c->size = stack.size;
+  // Making the fiber visits its stack once and comes back; the frame it
+  // leaves there is the new fiber's for the sanitizers: the thread sanitizer
+  // counts it in that fiber, the address sanitizer keeps it off this stack's
+  // frames (told of the visit, then of the stack it is back on).
 #if defined(QV_CONTEXTS_TSAN)
-  // Making the fiber visits its stack once (and enters the frame it starts
-  // in): the thread sanitizer counts that visit as the new fiber's.
   c->tsanFiber = __tsan_create_fiber(0);
   void* self = __tsan_get_current_fiber();
   __tsan_switch_to_fiber(c->tsanFiber, 0);
 #endif
+#if defined(QV_CONTEXTS_ASAN)
+  void* fakeStack = nullptr;
+  __sanitizer_start_switch_fiber(&fakeStack, c->bottom, c->size);
+#endif
   c->fiber = ctx::fiber(std::allocator_arg, ctx::preallocated(stack.sp, stack.size, stack), stacks,
                         Fibers::Entry{c});
+#if defined(QV_CONTEXTS_ASAN)
+  const void* bottom = nullptr;
+  size_t size = 0;
+  __sanitizer_finish_switch_fiber(fakeStack, &bottom, &size);
+  __sanitizer_start_switch_fiber(&fakeStack, bottom, size);
+  __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
 #if defined(QV_CONTEXTS_TSAN)
   __tsan_switch_to_fiber(self, 0);
 #endif
