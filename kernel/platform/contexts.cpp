@@ -27,6 +27,9 @@
 #if defined(__SANITIZE_THREAD__)
 #define QV_CONTEXTS_TSAN 1
 #endif
+// The library's fibers tell neither sanitizer of their switches (only its
+// ucontext form, a system call a switch, tells the address sanitizer): the
+// switches here do.
 #if defined(QV_CONTEXTS_ASAN)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
@@ -99,8 +102,9 @@ struct ReusedStack {
   void deallocate(ctx::stack_context& stack) noexcept {
     void* base = static_cast<char*>(stack.sp) - kStackBytes;
 #if defined(QV_CONTEXTS_ASAN)
-    // The frames of a context that ended without returning leave their guard
-    // marks behind: the next context starts on a clean stack.
+    // A context's first frames never return (its stack is left from inside
+    // them) and leave their guard marks behind: the next context starts on a
+    // clean stack.
     __asan_unpoison_memory_region(base, kStackBytes);
 #endif
     std::lock_guard lock(freeStacksMutex);

@@ -2,11 +2,12 @@
 // of them run on the thread that created the Contexts object, so exactly one
 // runs at any time. A context runs until it switches to another one; it
 // continues where it left when some context switches back to it. A switch is
-// a change of stack and registers (no system call, no thread hand-off).
+// a change of stack and registers, made by Boost.Context's fibers (no system
+// call, no thread hand-off).
 //
 // Ending: `haltAll` makes every parked context unwind its stack (its switch
-// call throws ContextUnwind) and then frees the stacks, so a run can end from
-// any state without leaking them. Code on a context's stack must let
+// call throws ContextUnwind); a context's stack is given back when its body
+// ends, so a run can end from any state without leaking them. Code on a context's stack must let
 // ContextUnwind pass (it does not derive from std::exception).
 #pragma once
 
