@@ -274,6 +274,10 @@ class Decoder {
   int bytes_ = 0;
 };
 
+// The block that starts at `pc`, typed for the variables as the data segment
+// `data` holds them now. Reads at most kMaxFusedBytes bytes from pc, and none
+// for a pc that near the segment's end. `small`: for the small edition, which
+// runs none of the opcodes it lacks.
 Decoded decode(const uint8_t* program, const uint8_t* data, uint16_t pc, bool small,
                FusedStatement& out) {
   if (pc > 0x10000 - 2 * kMaxFusedBytes) return Decoded::NotAStatement;
@@ -282,11 +286,6 @@ Decoded decode(const uint8_t* program, const uint8_t* data, uint16_t pc, bool sm
 }
 
 }  // namespace
-
-bool decodeStatement(const uint8_t* program, const uint8_t* data, uint16_t pc, bool small,
-                     FusedStatement& out) {
-  return decode(program, data, pc, small, out) == Decoded::Statement;
-}
 
 FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data, uint16_t pc,
                                     const void* const* code) {

@@ -117,14 +117,6 @@ struct FusedStatement {
   }
 };
 
-// The numeric statement that starts at `pc`, typed for the variables as
-// the data segment `data` holds them now, or false when the bytes there make
-// none (it then runs opcode by opcode). Reads at most kMaxFusedBytes bytes
-// from pc, and none for a pc that near the segment's end. `small`: for the
-// small edition, which runs none of the opcodes it lacks.
-bool decodeStatement(const uint8_t* program, const uint8_t* data, uint16_t pc, bool small,
-                     FusedStatement& out);
-
 class DecodeCache {
  public:
   DecodeCache() = default;

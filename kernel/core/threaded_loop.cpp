@@ -33,6 +33,18 @@ namespace {
 using fast::cellNumber;
 using fast::word;
 
+// 1 when a comparison opcode holds for c (-1, 0, +1), else 0.
+[[gnu::always_inline]] inline int32_t holds(uint8_t op, int c) {
+  switch (op) {
+    case 0x07: return c == 0;
+    case 0x08: return c != 0;
+    case 0x09: return c < 0;
+    case 0x0A: return c > 0;
+    case 0x0B: return c <= 0;
+    default: return c >= 0;
+  }
+}
+
 // b op a for the operators a fused sequence may end with (add, subtract,
 // multiply, divide, MOD, the comparisons), where no error is possible.
 [[gnu::always_inline]] inline bool fusedOperator(uint8_t op, const NumericValue& b,
@@ -40,17 +52,7 @@ using fast::word;
   if (op >= 0x01 && op <= 0x04) return quickArithmetic(static_cast<Arithmetic>(op - 1), b, a, out);
   if (op == 0x6A) return quickModulo(b, a, out);
   if (op < 0x07 || op > 0x0C) return false;
-  const int c = compareNumbers(b, a);
-  bool holds = false;
-  switch (op) {
-    case 0x07: holds = c == 0; break;
-    case 0x08: holds = c != 0; break;
-    case 0x09: holds = c < 0; break;
-    case 0x0A: holds = c > 0; break;
-    case 0x0B: holds = c <= 0; break;
-    default: holds = c >= 0; break;
-  }
-  out = {true, static_cast<int16_t>(holds ? 1 : 0), 0.0};
+  out = {true, static_cast<int16_t>(holds(op, compareNumbers(b, a))), 0.0};
   return true;
 }
 
@@ -156,18 +158,6 @@ using fast::word;
   }
   c.committedForDepth = c.forDepth;
   return true;
-}
-
-// 1 when a comparison opcode holds for c (-1, 0, +1), else 0.
-[[gnu::always_inline]] inline int32_t holds(uint8_t op, int c) {
-  switch (op) {
-    case 0x07: return c == 0;
-    case 0x08: return c != 0;
-    case 0x09: return c < 0;
-    case 0x0A: return c > 0;
-    case 0x0B: return c <= 0;
-    default: return c >= 0;
-  }
 }
 
 // Runs the decoded statements from pc, one after the other, while each is
