@@ -1,6 +1,7 @@
 #!/bin/sh
-# make install into a DESTDIR: every program, its manual page and the
-# examples in their places; the installed qvlink and qvc --exe, run from
+# make install into a DESTDIR: every program, its manual page, the manuals
+# of BASIC and of the text form where the manual pages say, and the examples
+# in their places; the installed qvlink and qvc --exe, run from
 # another directory, link with their default kernels, and the executables
 # they write run from a third one.
 # Usage: install_test.sh BUILD_DIR
@@ -19,7 +20,15 @@ for program in qvrt qvrts qvlink qvasm qvdis qvcall qvc; do
   grep -q '^\.TH' "$prefix/share/man/man1/$program.1" ||
     fail "$program.1 is not a manual page"
 done
-examples="$prefix/share/doc/quorvale/examples"
+doc="$prefix/share/doc/quorvale"
+for pair in qvc:basic.md qvasm:assembler.md; do
+  page=${pair%%:*} manual=${pair#*:}
+  [ -s "$doc/$manual" ] || fail "no $manual in share/doc/quorvale/"
+  # roff writes "\&" after a full stop
+  sed 's/\\&//g' "$prefix/share/man/man1/$page.1" | grep -q "share/doc/quorvale/$manual" ||
+    fail "$page.1 does not name share/doc/quorvale/$manual"
+done
+examples="$doc/examples"
 [ -f "$examples/desk.bas" ] && [ -f "$examples/DESK.\$QV" ] || fail "examples missing"
 
 # Linked from a directory with nothing but the program in it.
