@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
                  qv::apiSocketPath().c_str());
     return 2;
   }
+  if (answer->ax == "BUSY") {
+    std::fprintf(stderr, "qvcall: the kernel is busy with other calls; try again\n");
+    return 1;
+  }
   if (answer->ax == "ERROR") {
     std::fprintf(stderr, "qvcall: the kernel refused the request\n");
     return 2;

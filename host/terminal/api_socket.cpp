@@ -1,13 +1,19 @@
+// The pop-up interface's socket: where it lives, the server that the
+// terminal host polls, and the client of qvcall and of the start-up probe.
 #include "host/terminal/api_socket.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +25,34 @@ namespace {
 constexpr size_t kMaxHeader = 64;
 constexpr size_t kMaxConnections = 8;
 constexpr int kClientTimeoutMs = 30000;  // a call may wait for the user to pop down
+constexpr const char* kSocketName = "/kernel.sock";
+
+// The socket this process listens on, for removeApiSocket (also from a
+// signal handler, so in fixed buffers).
+char listeningPath[sizeof(sockaddr_un::sun_path)];
+char listeningDirectory[sizeof(sockaddr_un::sun_path)];
+volatile std::sig_atomic_t listening = 0;
+
+int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool runtimeDirectorySet() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime;
+}
+
+// TMP/quorvale-UID, the name every kernel of the user tries first.
+std::string sharedDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && *tmp ? tmp : "/tmp";
+  return base + "/quorvale-" + std::to_string(getuid());
+}
 
 std::string socketDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::string(runtime) + "/quorvale";
-  return "/tmp/quorvale-" + std::to_string(getuid());
+  if (runtimeDirectorySet()) return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quorvale";
+  return sharedDirectory();
 }
 
 // The directory exists, belongs to us and only we may enter it.
@@ -39,6 +68,71 @@ bool privateDirectory(const std::string& dir, bool create, std::string& error) {
     return false;
   }
   return true;
+}
+
+// The directories of our own made when the shared one was not private.
+std::vector<std::string> ownDirectories() {
+  std::vector<std::string> out;
+  glob_t found{};
+  if (glob((sharedDirectory() + ".??????").c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+    std::string ignored;
+    for (size_t i = 0; i < found.gl_pathc; ++i)
+      if (privateDirectory(found.gl_pathv[i], false, ignored)) out.push_back(found.gl_pathv[i]);
+  }
+  globfree(&found);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Where a client looks for the socket, in order.
+std::vector<std::string> socketCandidates() {
+  std::string ignored;
+  if (privateDirectory(socketDirectory(), false, ignored)) return {socketDirectory() + kSocketName};
+  std::vector<std::string> out;
+  if (!runtimeDirectorySet())
+    for (const std::string& dir : ownDirectories()) out.push_back(dir + kSocketName);
+  return out;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& addr) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// A connected socket (blocking unless `nonBlocking`), or -1 with errno set.
+int connectTo(const std::string& path, bool nonBlocking) {
+  sockaddr_un addr;
+  if (!socketAddress(path, addr)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EAGAIN &&
+      errno != EINPROGRESS) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+enum class SocketState { Absent, Refusing, Live };
+
+// Whether something listens at `path`. A socket whose kernel is slow to answer
+// (its backlog full) is live: only one that refuses connections is dead.
+SocketState socketState(const std::string& path) {
+  int fd = connectTo(path, true);
+  if (fd >= 0) {
+    close(fd);
+    return SocketState::Live;
+  }
+  if (errno == ECONNREFUSED) return SocketState::Refusing;
+  return errno == ENOENT ? SocketState::Absent : SocketState::Live;
 }
 
 bool sendAll(int fd, const std::string& data) {
@@ -82,41 +176,78 @@ bool parseHeader(const std::string& line, std::string& word, size_t& length) {
 }  // namespace
 
 std::string apiSocketPath() {
-  return socketDirectory() + "/kernel.sock";
+  std::vector<std::string> candidates = socketCandidates();
+  return candidates.empty() ? socketDirectory() + kSocketName : candidates.front();
 }
+
+void removeApiSocket() {
+  if (!listening) return;
+  listening = 0;
+  unlink(listeningPath);
+  rmdir(listeningDirectory);  // fails, as it should, while anything else is in it
+}
+
+ApiServer::ApiServer(ApiClock clock) : clock_(clock ? std::move(clock) : ApiClock(steadyMs)) {}
 
 ApiServer::~ApiServer() {
   for (auto& c : connections_) close(c.fd);
   if (listen_ >= 0) {
     close(listen_);
-    unlink(path_.c_str());
+    removeApiSocket();
   }
 }
 
-bool ApiServer::listen(std::string& error) {
-  if (!privateDirectory(socketDirectory(), true, error)) return false;
-  path_ = apiSocketPath();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path_.size() >= sizeof addr.sun_path) {
-    error = "socket path too long: " + path_;
+bool ApiServer::listen(std::string& error, std::string& warning) {
+  std::string dir = socketDirectory();
+  std::string why;
+  if (!privateDirectory(dir, true, why)) {
+    if (runtimeDirectorySet()) {
+      error = why;
+      return false;
+    }
+    // Someone else holds the shared name: a directory of our own instead,
+    // the one a kernel of ours made before when there is one.
+    std::vector<std::string> own = ownDirectories();
+    if (!own.empty()) {
+      dir = own.front();
+    } else {
+      std::string pattern = sharedDirectory() + ".XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) {
+        error = why + ", and cannot create a directory of its own: " + std::strerror(errno);
+        return false;
+      }
+      dir = pattern;
+      if (!privateDirectory(dir, false, error)) return false;
+    }
+    warning = why + "; the socket is in " + dir + " instead";
+  }
+  std::string path = dir + kSocketName;
+  sockaddr_un addr;
+  if (!socketAddress(path, addr) || dir.size() >= sizeof listeningDirectory) {
+    error = "socket path too long: " + path;
     return false;
   }
-  std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+  switch (socketState(path)) {
+    case SocketState::Live: error = "another kernel answers at " + path; return false;
+    case SocketState::Refusing: unlink(path.c_str()); break;  // left by a kernel that died
+    case SocketState::Absent: break;
+  }
   listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listen_ < 0) {
     error = std::string("cannot make a socket: ") + std::strerror(errno);
     return false;
   }
-  unlink(path_.c_str());  // a socket left by a kernel that died (none answered the probe)
   if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listen_, 4) != 0) {
-    error = "cannot listen on " + path_ + ": " + std::strerror(errno);
+    error = "cannot listen on " + path + ": " + std::strerror(errno);
     close(listen_);
     listen_ = -1;
     return false;
   }
-  chmod(path_.c_str(), 0600);
+  chmod(path.c_str(), 0600);
+  std::memcpy(listeningPath, path.c_str(), path.size() + 1);
+  std::memcpy(listeningDirectory, dir.c_str(), dir.size() + 1);
+  listening = 1;
   return true;
 }
 
@@ -130,6 +261,14 @@ std::vector<int> ApiServer::fds() const {
   return out;
 }
 
+int ApiServer::timeoutMs() const {
+  int64_t now = clock_();
+  int64_t first = -1;
+  for (const auto& c : connections_)
+    if (!c.calling && (first < 0 || c.due < first)) first = std::max<int64_t>(c.due, now);
+  return first < 0 ? -1 : static_cast<int>(first - now);
+}
+
 void ApiServer::drop(size_t i) {
   close(connections_[i].fd);
   connections_.erase(connections_.begin() + static_cast<long>(i));
@@ -137,17 +276,22 @@ void ApiServer::drop(size_t i) {
 
 std::optional<ApiRequest> ApiServer::service() {
   if (listen_ < 0) return std::nullopt;
+  const int64_t now = clock_();
   for (;;) {
     int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) break;
     ucred peer{};
     socklen_t len = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid() ||
-        connections_.size() >= kMaxConnections) {
-      close(fd);  // another user's, or too many at once
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid()) {
+      close(fd);  // another user's
       continue;
     }
-    connections_.push_back({fd, {}, false});
+    if (connections_.size() >= kMaxConnections) {
+      sendAll(fd, header("BUSY", 0));
+      close(fd);
+      continue;
+    }
+    connections_.push_back({fd, now + kApiHeaderDeadlineMs, {}, false});
   }
   for (size_t i = 0; i < connections_.size();) {
     Connection& c = connections_[i];
@@ -162,9 +306,10 @@ std::optional<ApiRequest> ApiServer::service() {
       if (c.in.size() > kMaxHeader + kApiMaxText) break;
     }
     bool gone = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+    bool late = now >= c.due;
     size_t eol = c.in.find('\n');
     if (eol == std::string::npos) {
-      if (gone || c.in.size() > kMaxHeader) {
+      if (gone || late || c.in.size() > kMaxHeader) {
         if (!gone) sendAll(c.fd, header("ERROR", 0));
         drop(i);
         continue;
@@ -182,7 +327,8 @@ std::optional<ApiRequest> ApiServer::service() {
       continue;
     }
     if (c.in.size() < eol + 1 + length) {
-      if (gone) {
+      if (gone || late) {
+        if (!gone) sendAll(c.fd, header("ERROR", 0));
         drop(i);
         continue;
       }
@@ -215,17 +361,11 @@ void ApiServer::answer(const ApiRequest& request, uint16_t ax, const std::string
 }
 
 std::optional<ApiAnswer> apiRequest(const std::string& kind, const std::string& text) {
-  std::string error;
-  if (!privateDirectory(socketDirectory(), false, error)) return std::nullopt;
-  std::string path = apiSocketPath();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return std::nullopt;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = -1;
+  for (const std::string& path : socketCandidates())
+    if ((fd = connectTo(path, false)) >= 0) break;
   if (fd < 0) return std::nullopt;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      !sendAll(fd, header(kind, text.size()) + text)) {
+  if (!sendAll(fd, header(kind, text.size()) + text)) {
     close(fd);
     return std::nullopt;
   }

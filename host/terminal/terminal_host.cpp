@@ -177,6 +177,16 @@ class TerminalHost : public HostIo {
     if (!fg) renderKernel(m);
   }
 
+  // A message of qvrt itself, on its standard error (once the terminal is
+  // taken, when it is given back).
+  void warning(const std::string& text) {
+    if (terminal_.isOpen()) {
+      later_ += "qvrt: " + text + "\n";
+    } else {
+      std::fprintf(stderr, "qvrt: %s\n", text.c_str());
+    }
+  }
+
   void standardOutput(std::string_view bytes) override {
     std::string text;
     for (char c : bytes)
@@ -402,10 +412,14 @@ class TerminalHost : public HostIo {
       for (int fd : api_->fds())
         if (n < static_cast<int>(std::size(fds))) fds[n++] = {fd, POLLIN, 0};
     int timeout = !block ? 0 : decoder_.pending() ? kCutTimeoutMs : -1;
+    // A connection that is late with its request is ended on time.
+    const int apiTimeout = api_ ? api_->timeoutMs() : -1;
+    if (apiTimeout >= 0 && (timeout < 0 || apiTimeout < timeout)) timeout = apiTimeout;
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0) return;  // a signal (a resize): the caller loops
     if (ready == 0) {
       if (block && decoder_.pending()) addKeys(decoder_.flush());
+      if (api_) serviceApi(m);
       return;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -425,15 +439,18 @@ class TerminalHost : public HostIo {
     if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readForeground();
     bool apiReady = false;
     for (int i = apiFirst; i < n; ++i) apiReady |= fds[i].revents != 0;
-    if (apiReady)
-      while (auto r = api_->service()) {
-        // While the kernel is up no call can be served: answered at once.
-        if (inForeground(m)) {
-          apiRequests_.push_back(*r);
-        } else {
-          api_->answer(*r, 0, "");
-        }
+    if (apiReady) serviceApi(m);
+  }
+
+  void serviceApi(Machine& m) {
+    while (auto r = api_->service()) {
+      // While the kernel is up no call can be served: answered at once.
+      if (inForeground(m)) {
+        apiRequests_.push_back(*r);
+      } else {
+        api_->answer(*r, 0, "");
       }
+    }
   }
 
   UserTerminal terminal_;
@@ -680,9 +697,12 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     host.takeView(m);
     // A kernel already resident for this user (this run's shell may be its
     // own) answers on the socket: its signature is then found where the
-    // installation test looks, so this kernel refuses as on a PC.
+    // installation test looks, so this kernel refuses as on a PC. One with
+    // every connection taken answers BUSY, and is resident too.
     auto probe = apiRequest("PROBE", "");
-    bool resident = probe && probe->ax == std::string(kInstallSignature, sizeof kInstallSignature);
+    bool resident =
+        probe && (probe->ax == std::string(kInstallSignature, sizeof kInstallSignature) ||
+                  probe->ax == "BUSY");
     if (resident) markInstalled(m);
     std::optional<ApiServer> api;
     std::string tail = cl.tail();
@@ -692,8 +712,16 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       if (kernel) {
         ExecResult r = m.exec(kernel, tail, false);
         if (!r.resident) m.halt(r.exitCode);  // refused, or ended at once
-        std::string why;
-        if (!resident && api.emplace().listen(why)) host.setApiServer(&*api);
+        std::string why, warning;
+        if (!resident) {
+          if (api.emplace().listen(why, warning)) {
+            host.setApiServer(&*api);
+          } else {
+            warning = "calls cannot reach this kernel: " + why;
+            api.reset();
+          }
+        }
+        if (!warning.empty()) host.warning(warning);
         if (hotKey) host.standardOutput("\tHot key: " + cl.hotKey + "\r\n");
       }
       if (!pty.start(shell, cl.exec, {}, rows, columns, startError)) m.halt(2);

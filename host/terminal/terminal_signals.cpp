@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "host/terminal/api_socket.h"
+
 namespace qv {
 
 namespace {
@@ -42,6 +44,7 @@ void restore() {
 
 void ending(int sig) {
   restore();
+  removeApiSocket();
   if (foreground > 0) kill(foreground, SIGHUP);
   signal(sig, SIG_DFL);
   raise(sig);

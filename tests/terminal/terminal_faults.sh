@@ -3,7 +3,8 @@
 # foreground shell killed while the kernel is popped up leaves the kernel
 # usable and ends qvrt at the pop-down, and the terminal closing under it
 # (SIGHUP) ends qvrt and its shell; unloading leaves the shell running, a
-# call nobody serves is answered at once, SIGTERM restores the terminal.
+# call nobody serves is answered at once, SIGTERM restores the terminal and
+# removes the call socket.
 #
 #   terminal_faults.sh QVRT QVCALL
 set -euo pipefail
@@ -119,8 +120,10 @@ pane=$(tmux display-message -p -t "$session" '#{pane_pid}')
 kernel=$(pgrep -P "$pane" | head -1)
 tmux send-keys -t "$session" "vim -u NONE -N -i NONE" Enter
 sleep 0.5
+[ -S "$XDG_RUNTIME_DIR/quorvale/kernel.sock" ] || fail "the resident kernel has no socket"
 kill -TERM "$kernel"
 wait_for "qvrt-ended-143" || fail "qvrt did not end by SIGTERM"
+[ ! -e "$XDG_RUNTIME_DIR/quorvale" ] || fail "SIGTERM left the socket behind: $(ls -A "$XDG_RUNTIME_DIR/quorvale")"
 sleep 0.3
 diff "$work/stty.before" "$work/stty.after" || fail "the terminal's modes differ after SIGTERM"
 [ "$(tmux display-message -p -t "$session" '#{alternate_on}')" = 0 ] || fail "the terminal stayed on the alternate screen"
