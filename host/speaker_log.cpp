@@ -1,5 +1,6 @@
 #include "host/speaker_log.h"
 
+#include <cerrno>
 #include <cinttypes>
 
 namespace qv {
@@ -14,8 +15,11 @@ void ToneLog::tick(uint64_t tick, uint32_t frequency) {
 }
 
 void ToneLog::flush() {
-  if (frequency_ != 0 && out_)
-    std::fprintf(out_, "%" PRIu32 " %" PRIu64 " %" PRIu64 "\n", frequency_, first_, last_);
+  if (frequency_ != 0 && out_ &&
+      (std::fprintf(out_, "%" PRIu32 " %" PRIu64 " %" PRIu64 "\n", frequency_, first_, last_) < 0 ||
+       std::fflush(out_) != 0) &&
+      error_ == 0)
+    error_ = errno != 0 ? errno : EIO;
   frequency_ = 0;
 }
 

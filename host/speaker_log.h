@@ -19,9 +19,12 @@ class ToneLog {
   void tick(uint64_t tick, uint32_t frequency);
   // Writes the tone sounding now, if any, as ended at the last tick seen.
   void flush();
+  // The errno of the first write the file refused, 0 when none.
+  int error() const { return error_; }
 
  private:
   std::FILE* out_;
+  int error_ = 0;
   uint32_t frequency_ = 0;  // the tone sounding, 0 for none
   uint64_t first_ = 0;
   uint64_t last_ = 0;

@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -28,7 +30,15 @@ void HeadlessHost::idle(Machine& m, WaitKind kind) {
     tick(m);
     return;
   }
-  if (next_ >= events_.size()) m.halt(0);
+  if (next_ >= events_.size()) m.halt(programFailed_ ? 1 : 0);
+  deliverNext(m);
+}
+
+void HeadlessHost::emptyPoll(Machine& m) {
+  if (next_ < events_.size()) deliverNext(m);
+}
+
+void HeadlessHost::deliverNext(Machine& m) {
   const KeyEvent& e = events_[next_++];
   if (e.kind == KeyEvent::Kind::Tick) {
     tick(m);
@@ -65,8 +75,8 @@ void HeadlessHost::flush() {
 
 uint8_t HeadlessHost::printer(unsigned n, uint8_t byte) {
   if (n != 0 || printer_ == nullptr) return HostIo::printer(n, byte);
-  std::fputc(byte, printer_);
-  std::fflush(printer_);
+  if ((std::fputc(byte, printer_) == EOF || std::fflush(printer_) != 0) && printerError_ == 0)
+    printerError_ = errno != 0 ? errno : EIO;
   return 0x90;  // not busy, selected
 }
 
@@ -191,7 +201,12 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     dump = dumpScreenText(m);
     cells = dumpScreenCells(m);
   }
-  tones.reset();
+  int tonesError = 0;
+  if (tones) {
+    tones->flush();
+    tonesError = tones->error();
+    tones.reset();
+  }
   host.flush();
   if (files.cells && !replaceOutput(std::exchange(files.cells, nullptr), cells)) {
     error = "cannot write '" + cl.dumpCellsFile + "'";
@@ -203,6 +218,13 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   } else if (!replaceOutput(std::exchange(files.dump, nullptr), dump)) {
     error = "cannot write '" + cl.dumpFile + "'";
     return 2;
+  }
+  // What the printer or the speaker sent that its file refused fails the run.
+  for (auto [path, refused] :
+       {std::pair{&cl.printerFile, host.printerError()}, std::pair{&cl.tonesFile, tonesError}}) {
+    if (refused == 0) continue;
+    error = "cannot write '" + *path + "': " + std::strerror(refused);
+    return 1;
   }
   return status;
 }

@@ -35,10 +35,12 @@ bool pushBytes(Kernel& k, const uint8_t* bytes, size_t n) {
 
 void opReadKey(Kernel& k) {
   const int kind = pollKey(k);
-  if (kind < 0)
-    pushText(k, {});
-  else
+  if (kind >= 0) {
     pushKey(k, kind);
+    return;
+  }
+  if (k.machine) k.machine->emptyPoll();
+  pushText(k, {});
 }
 
 // Waits for a key, popping down meanwhile when the hot key asks for it; a break

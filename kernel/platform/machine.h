@@ -73,6 +73,12 @@ class HostIo {
   // The running side waits: deliver events (Machine::keyboardCode, timerTick)
   // or end the run (Machine::halt).
   virtual void idle(Machine& m, WaitKind kind);
+  // A program polled for a key without waiting and found none: a host with
+  // events in hand may deliver the next one here, as at an idle moment.
+  virtual void emptyPoll(Machine& m) { (void)m; }
+  // The kernel's program (or prompt command) ended: `failed` when it stopped
+  // with an untrapped run-time error or could not be loaded.
+  virtual void programEnded(bool failed) { (void)failed; }
   // Bytes written to DOS standard output (code page 437).
   virtual void standardOutput(std::string_view bytes) { (void)bytes; }
   // One byte to printer n (0 = the first); returns the BIOS status byte
@@ -142,6 +148,8 @@ class Machine {
   // The running side waits for a key (or for ticks): the host delivers its
   // next events here. Returns after at least one event, or never (halt).
   void idle(WaitKind kind = WaitKind::Key);
+  // A poll for a key found none (HostIo::emptyPoll).
+  void emptyPoll() { host_->emptyPoll(*this); }
   // A code from the keyboard: port 0x60 holds it while interrupt 0x09 runs.
   // `biosWord` makes the BIOS store that word for the key instead of the one
   // its tables give (keys typed by character or scan code).

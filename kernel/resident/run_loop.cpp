@@ -1,9 +1,11 @@
 #include "kernel/resident/run_loop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "kernel/kernel.h"
+#include "kernel/platform/machine.h"
 #include "kernel/resident/residency.h"
 #include "kernel/screen/line_editor.h"
 #include "kernel/screen/text_output.h"
@@ -16,6 +18,15 @@ namespace {
 constexpr uint16_t kPromptFieldWidth = 80;
 constexpr uint16_t kPromptMaximum = kCommandBufferSize - 1;
 constexpr uint16_t kCommandLineMode = 2;
+
+// Whether the prompt command runs or loads a program: only a command the
+// prompt does not know runs nothing.
+bool runsProgram(const Kernel& k) {
+  const std::string_view line = k.config.command();
+  const char command =
+      line.empty() ? 'r' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+  return k.config.loadFromExe || k.config.lockedProgram || command == 'r' || command == 'l';
+}
 
 }  // namespace
 
@@ -49,7 +60,9 @@ void runLoop(Kernel& k) {
     if (k.screen.active.cursorX != k.screen.active.left) putText(k, "\r\n");
     if (!k.config.autoRun) k.config.commandBuffer.fill(0);
     if (commandPrompt(k) == PromptResult::Run) {
+      const bool program = runsProgram(k);
       runEntry(k);
+      if (program && k.machine) k.machine->host().programEnded(k.errorCode != 0);
       if (k.program.terminate) unloadKernel(k, 1);
     }
     if (k.errorCode != 0) reportError(k);

@@ -6,3 +6,4 @@
 100 PRINT "trapped"
 110 RESUME 30
 ' expect: RETURN without GOSUB at 40
+' expect-exit: 1

@@ -8,3 +8,4 @@ y = x / 0
 PRINT "never"
 ' expect: start
 ' expect: Division by zero at 7 (3)
+' expect-exit: 1

@@ -263,6 +263,58 @@ TEST_F(HeadlessRun, DeskCalculatorStopsOnTheSmallKernel) {
       << r.out;
 }
 
+// A run that ends idle fails (status 1, the display written as always) when
+// the last program the kernel ran could not be loaded or stopped with an
+// untrapped error, and when the printer or the tone file refused what was
+// sent to it (the reason on standard error).
+TEST_F(HeadlessRun, FailuresEndTheRunWithStatusOne) {
+  const struct {
+    const char* name;
+    const char* source;
+  } programs[] = {
+      {"GOOD", "    push \"fine\"\n    PRINT_ITEM\n    PRINT_END_OF_LINE\n    END\n"},
+      {"DIV", "    push 1, 0\n    divide\n    PRINT_ITEM\n    END\n"},
+      {"PAPER",
+       "    PRINTER_ON\n    push \"paper\"\n    PRINT_ITEM\n    PRINT_END_OF_LINE\n"
+       "    END\n"},
+      {"SND", "    push 440, 4\n    SOUND\n    END\n"},
+  };
+  for (const auto& p : programs) {
+    AsmOutput out = assemble(p.source, p.name);
+    ASSERT_TRUE(out.ok()) << p.name << ": " << out.errors[0].text();
+    std::ofstream(dir_ / (std::string(p.name) + ".$QV"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.program.data()),
+               static_cast<std::streamsize>(out.program.size()));
+  }
+  const struct {
+    const char* args;
+    int status;
+    const char* shown;  // on the display
+    const char* said;   // on standard error
+  } cases[] = {
+      {"-- GOOD", 0, "fine", ""},
+      {"-- MISSING", 1, "File not found", ""},
+      {"-- DIV", 1, "Division by zero", ""},
+      // The last program counts: one that ends well after one that failed.
+      {"--keys 'r GOOD{Enter}' -- MISSING", 0, "fine", ""},
+      // A prompt command that runs nothing is not a program.
+      {"--keys 'x{Enter}' -- GOOD", 0, "Invalid operation", ""},
+      {"--printer prn.txt -- PAPER", 0, "-", ""},
+      {"--printer /dev/full -- PAPER", 1, "-",
+       "qvrt: cannot write '/dev/full': No space left on device\n"},
+      {"--tones /dev/full -- SND", 1, "-",
+       "qvrt: cannot write '/dev/full': No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = qvrt(dir_, std::string("--headless ") + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err, c.said) << c.args;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_GE(lines(r.out).size(), 25u) << c.args;
+  }
+  EXPECT_EQ(slurp(dir_ / "prn.txt"), "paper\r\n");
+}
+
 TEST_F(HeadlessRun, BadUsageExitsWithStatusTwo) {
   for (const char* args :
        {"--headless --frobnicate", "--headless --keys", "--headless --keys '{Nope}'",
