@@ -191,6 +191,31 @@ bool writeAt(Kernel& k, uint16_t handle, int32_t position, uint16_t buffer, uint
   return true;
 }
 
+bool handleLength(Kernel& k, uint16_t handle, uint32_t& length) {
+  auto quietSeek = [&](uint8_t method, uint32_t offset, uint32_t& result) {
+    Registers r = onHandle(k, static_cast<uint16_t>(0x4200 | method), handle);
+    r.cx = static_cast<uint16_t>(offset >> 16);
+    r.dx = static_cast<uint16_t>(offset & 0xFFFF);
+    if (!dosCall(k, r)) return false;
+    result = (uint32_t{r.dx} << 16) | r.ax;
+    return true;
+  };
+  uint32_t here = 0, ignored = 0;
+  return quietSeek(1, 0, here) && quietSeek(2, 0, length) && quietSeek(0, here, ignored);
+}
+
+void cutBack(Kernel& k, uint16_t handle, uint32_t length) {
+  uint32_t now = 0;
+  if (!handleLength(k, handle, now) || now <= length) return;
+  Registers r = onHandle(k, 0x4200, handle);
+  r.cx = static_cast<uint16_t>(length >> 16);
+  r.dx = static_cast<uint16_t>(length & 0xFFFF);
+  if (!dosCall(k, r)) return;
+  r = onHandle(k, 0x4000, handle);
+  r.cx = 0;  // a write of nothing cuts the file here
+  dosCall(k, r);
+}
+
 // --- Directory search ------------------------------------------------------------
 
 void findFirst(Kernel& k, uint16_t attribute) {
@@ -444,6 +469,11 @@ void copyFile(Kernel& k) {
   k.dos.errorWord = error;
   closeQuietly(k, destination);
   closeQuietly(k, source);
+  // A copy that failed half-way (a full disk) leaves no destination behind.
+  if (error != 0) {
+    r = named(k, 0x4100);
+    dosCall(k, r);
+  }
 }
 
 void renameFile(Kernel& k) {

@@ -49,6 +49,12 @@ bool readAt(Kernel& k, uint16_t handle, int32_t position, uint16_t buffer, uint1
 // Position -2 current, -1 end; a count of 0 cuts the file there. A short write
 // sets the error word to 65535.
 bool writeAt(Kernel& k, uint16_t handle, int32_t position, uint16_t buffer, uint16_t count);
+// The length of the handle's file, its position kept; the error word is not
+// touched (false when DOS cannot tell, as for a device).
+bool handleLength(Kernel& k, uint16_t handle, uint32_t& length);
+// Cuts the handle's file back to `length` when it has grown past it (what a
+// failed write left); the error word is not touched.
+void cutBack(Kernel& k, uint16_t handle, uint32_t length);
 
 // --- Directory search ------------------------------------------------------------
 
@@ -86,7 +92,8 @@ void decodeFileDate(Kernel& k, uint16_t date);
 // Pops the destination (popText, cut to 149) and the source (popString, cut to
 // 140, into the second name buffer).
 bool popTwoNames(Kernel& k);
-// Source in the second name buffer, destination in the work buffer.
+// Source in the second name buffer, destination in the work buffer. A copy
+// that fails once the destination is made removes it.
 void copyFile(Kernel& k);
 void renameFile(Kernel& k);
 

@@ -1,5 +1,6 @@
 // Variable images: saveVariables writes the slot table and the variable area
-// to a file, loadVariables reads them back into a kernel with the same area.
+// to a file (an image cut short by a full disk is taken off again),
+// loadVariables reads them back into a kernel with the same area.
 //
 // Image: "vaRs", slot bytes S, base, records end, heap start, heap end, used
 // bytes U (16-bit words), then S bytes of slots from slot 0, then U bytes of the
@@ -125,9 +126,14 @@ void opSaveVariables(Kernel& k) {
   putWord(&header[14], used);
   std::memcpy(dataAt(k, kHeaderBuffer), header.data(), header.size());
 
-  if (!writeCounted(k, handle, static_cast<int32_t>(position), kHeaderBuffer, kHeaderSize)) return;
-  if (!writeCounted(k, handle, kPositionCurrent, kSlotTableOffset, slotBytes)) return;
-  writeCounted(k, handle, kPositionCurrent, v.areaBase, used);
+  // An image that does not fit (a full disk) is taken back off the file's end.
+  uint32_t length = 0;
+  const bool lengthKnown = handleLength(k, handle, length);
+  if (writeCounted(k, handle, static_cast<int32_t>(position), kHeaderBuffer, kHeaderSize) &&
+      writeCounted(k, handle, kPositionCurrent, kSlotTableOffset, slotBytes) &&
+      writeCounted(k, handle, kPositionCurrent, v.areaBase, used))
+    return;
+  if (lengthKnown) cutBack(k, handle, length);
 }
 
 void opLoadVariables(Kernel& k) {
