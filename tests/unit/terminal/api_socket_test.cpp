@@ -72,6 +72,16 @@ Received received(int fd) {
   }
 }
 
+// What `server` answers a probe on a new connection to `path`.
+std::string probe(ApiServer& server, const std::string& path) {
+  int fd = connectRaw(path);
+  sendRaw(fd, "QVAPI PROBE 0\n");
+  EXPECT_FALSE(server.service());
+  std::string answer = received(fd).bytes;
+  ::close(fd);
+  return answer;
+}
+
 // XDG_RUNTIME_DIR and TMPDIR in a directory of the test's own.
 class ApiSocket : public ::testing::Test {
  protected:
@@ -125,11 +135,7 @@ TEST_F(ApiSocket, LateRequestsAreEndedAndAFullServerAnswersBusy) {
 
   // The slots are free again: a probe and a call are served, and a call
   // being served has no deadline.
-  int probe = connectRaw(path);
-  sendRaw(probe, "QVAPI PROBE 0\n");
-  EXPECT_FALSE(server.service());
-  EXPECT_EQ(received(probe).bytes, "QVAPI qvtk 0\n");
-  ::close(probe);
+  EXPECT_EQ(probe(server, path), "QVAPI qvtk 0\n");
   int call = connectRaw(path);
   sendRaw(call, "QVAPI CALL 2\nhi");
   std::optional<ApiRequest> request = server.service();
@@ -182,11 +188,7 @@ TEST_F(ApiSocket, ASecondServerReplacesOnlyASocketThatRefusesConnections) {
     ApiServer second(clock);
     EXPECT_FALSE(second.listen(error, warning));
     EXPECT_NE(error.find("another kernel answers at " + path), std::string::npos) << error;
-    int probe = connectRaw(path);
-    sendRaw(probe, "QVAPI PROBE 0\n");
-    first.service();
-    EXPECT_EQ(received(probe).bytes, "QVAPI qvtk 0\n");
-    ::close(probe);
+    EXPECT_EQ(probe(first, path), "QVAPI qvtk 0\n");
   }
   // The first one's end took its socket and directory with it.
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -203,11 +205,7 @@ TEST_F(ApiSocket, ASecondServerReplacesOnlyASocketThatRefusesConnections) {
   ApiServer third(clock);
   std::string error, warning;
   ASSERT_TRUE(third.listen(error, warning)) << error;
-  int probe = connectRaw(path);
-  sendRaw(probe, "QVAPI PROBE 0\n");
-  third.service();
-  EXPECT_EQ(received(probe).bytes, "QVAPI qvtk 0\n");
-  ::close(probe);
+  EXPECT_EQ(probe(third, path), "QVAPI qvtk 0\n");
 }
 
 // Without XDG_RUNTIME_DIR the shared name may be taken by another user (or
@@ -235,11 +233,7 @@ TEST_F(ApiSocket, ASharedDirectoryNotOursGivesADirectoryOfOurOwn) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::getuid());
 
-    int probe = connectRaw(path);
-    sendRaw(probe, "QVAPI PROBE 0\n");
-    server.service();
-    EXPECT_EQ(received(probe).bytes, "QVAPI qvtk 0\n");
-    ::close(probe);
+    EXPECT_EQ(probe(server, path), "QVAPI qvtk 0\n");
     EXPECT_TRUE(std::filesystem::is_empty(shared));
   }
   EXPECT_FALSE(std::filesystem::exists(own));
