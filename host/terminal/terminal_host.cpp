@@ -439,7 +439,7 @@ class TerminalHost : public HostIo {
     if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readForeground();
     bool apiReady = false;
     for (int i = apiFirst; i < n; ++i) apiReady |= fds[i].revents != 0;
-    if (apiReady) serviceApi(m);
+    if (apiReady || (api_ && api_->timeoutMs() == 0)) serviceApi(m);
   }
 
   void serviceApi(Machine& m) {
