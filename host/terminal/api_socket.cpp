@@ -365,10 +365,9 @@ std::optional<ApiAnswer> apiRequest(const std::string& kind, const std::string& 
   for (const std::string& path : socketCandidates())
     if ((fd = connectTo(path, false)) >= 0) break;
   if (fd < 0) return std::nullopt;
-  if (!sendAll(fd, header(kind, text.size()) + text)) {
-    close(fd);
-    return std::nullopt;
-  }
+  // A kernel with every slot taken answers BUSY and closes at once, maybe
+  // before the request is sent: its answer is read all the same.
+  sendAll(fd, header(kind, text.size()) + text);
   std::string in;
   char buf[1024];
   for (;;) {
