@@ -13,6 +13,7 @@
 #include "host/drive_options.h"
 #include "host/drives/host_drives.h"
 #include "host/headless/command_interpreter.h"
+#include "host/render/png_file.h"
 #include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
 #include "kernel/platform/dos.h"
@@ -90,11 +91,12 @@ struct OutputFiles {
   std::FILE* tones = nullptr;
   std::FILE* dump = nullptr;
   std::FILE* cells = nullptr;
+  std::FILE* png = nullptr;
   OutputFiles() = default;
   OutputFiles(const OutputFiles&) = delete;
   OutputFiles& operator=(const OutputFiles&) = delete;
   ~OutputFiles() {
-    for (std::FILE* f : {printer, tones, dump, cells})
+    for (std::FILE* f : {printer, tones, dump, cells, png})
       if (f != nullptr) std::fclose(f);
   }
 };
@@ -163,7 +165,8 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   } outputs[] = {{cl.printerFile, OutputStart::Append, files.printer},
                  {cl.tonesFile, OutputStart::Empty, files.tones},
                  {cl.dumpFile, OutputStart::Kept, files.dump},
-                 {cl.dumpCellsFile, OutputStart::Kept, files.cells}};
+                 {cl.dumpCellsFile, OutputStart::Kept, files.cells},
+                 {cl.pngFile, OutputStart::Kept, files.png}};
   for (const auto& o : outputs) {
     if (o.path.empty()) continue;
     std::string why;
@@ -173,6 +176,8 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       return 2;
     }
   }
+  ConsoleFont font;
+  if (files.png && !loadConsoleFont(kDefaultConsoleFont, font, error)) return 2;
   std::optional<ToneLog> tones;
   if (files.tones) tones.emplace(files.tones);
   HeadlessHost host(std::move(keys.events), stdout, files.printer, tones ? &*tones : nullptr);
@@ -211,6 +216,14 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   if (files.cells && !replaceOutput(std::exchange(files.cells, nullptr), cells)) {
     error = "cannot write '" + cl.dumpCellsFile + "'";
     return 2;
+  }
+  if (files.png) {
+    std::string png;
+    if (!screenPng(cells, font, cl.mono ? Adapter::Mono : Adapter::Colour, png, error)) return 2;
+    if (!replaceOutput(std::exchange(files.png, nullptr), png)) {
+      error = "cannot write '" + cl.pngFile + "'";
+      return 2;
+    }
   }
   if (!files.dump) {
     std::fwrite(dump.data(), 1, dump.size(), stdout);

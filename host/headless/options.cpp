@@ -40,6 +40,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--dump-cells", cl.dumpCellsFile);
   app.add_option("--printer", cl.printerFile);
   app.add_option("--tones", cl.tonesFile);
+  app.add_option("--png", cl.pngFile);
   app.add_option("--com1", cl.com1);
   app.add_option("--exec", cl.exec);
   app.add_option("--hotkey", cl.hotKey);
@@ -75,6 +76,7 @@ std::string usageText(const std::string& program) {
          "                     terminal also '|COMMAND' to pipe it to COMMAND (e.g. '|lpr')\n"
          "  --tones FILE       headless: write each tone the speaker sounded to FILE\n"
          "                     as \"frequency first-tick last-tick\"\n"
+         "  --png FILE         headless: write the final screen as a 720x400 PNG picture\n"
          "  --no-ems           no expanded-memory manager\n"
          "  --mono             monochrome adapter (mode 7)\n"
          "  --exec COMMAND     terminal: run COMMAND as the foreground instead of $SHELL\n"

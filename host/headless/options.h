@@ -18,6 +18,7 @@ struct CommandLine {
   std::vector<std::string> drives;  // "L=DIR"
   std::string screenFile, dumpFile, dumpCellsFile, printerFile;
   std::string tonesFile;  // headless: the speaker's tones, one line each
+  std::string pngFile;    // headless: the final screen as a PNG picture
   bool noEms = false;
   bool mono = false;
   // The terminal host's foreground: a command run by the shell in the

@@ -7,6 +7,7 @@ extern "C" {
 #include <climits>
 
 #include "host/cp437.h"
+#include "host/pc_colours.h"
 #include "kernel/platform/pc_keyboard.h"
 
 namespace qv {
@@ -14,16 +15,6 @@ namespace qv {
 namespace {
 
 constexpr size_t kBatch = size_t{1} << 20;  // output emulated at the latest after this much
-
-// The 16 PC colours in CGA order, as RGB.
-struct Rgb {
-  int r, g, b;
-};
-constexpr Rgb kPcColours[16] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
-};
 
 // ANSI colour order (red is 1) to CGA order (blue is 1).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};

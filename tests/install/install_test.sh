@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$stage/root" cmake --install "$build" >"$stage/install.log" ||
   fail "cmake --install: $(cat "$stage/install.log")"
 prefix="$stage/root/usr/local"
-for program in qvrt qvrts qvlink qvasm qvdis qvcall qvc; do
+for program in qvrt qvrts qvlink qvasm qvdis qvcall qvpng qvc; do
   [ -x "$prefix/bin/$program" ] || fail "no $program in bin/"
   [ -s "$prefix/share/man/man1/$program.1" ] || fail "no manual page for $program"
   grep -q '^\.TH' "$prefix/share/man/man1/$program.1" ||

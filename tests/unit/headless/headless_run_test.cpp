@@ -94,6 +94,37 @@ TEST_F(HeadlessRun, DumpFilesAndScreenFile) {
   EXPECT_EQ(dumped.substr(0, 2), "H\x07");
 }
 
+// The final screen as a picture: a PNG of 720 x 400 pixels, the same file
+// that qvpng draws of the cells dumped at the same moment, on either adapter.
+TEST_F(HeadlessRun, PngIsTheFinalScreenAsQvpngDrawsIt) {
+  for (std::string machine : {"", "--mono "}) {
+    RunResult r = qvrt(dir_, "--headless " + machine +
+                                 "--keys 'dir{Enter}' --png shot.png --dump-cells cells.bin");
+    ASSERT_EQ(r.status, 0) << machine << r.err;
+    std::string png = slurp(dir_ / "shot.png");
+    ASSERT_GT(png.size(), 24u) << machine;
+    EXPECT_EQ(png.substr(0, 16), std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\xD0\0\0\x01\x90", 8)) << "720 x 400";
+    std::string cmd = "'" QV_BINARY_DIR "/qvpng' " + machine + "'" + (dir_ / "cells.bin").string() +
+                      "' '" + (dir_ / "again.png").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(slurp(dir_ / "again.png"), png) << machine;
+  }
+}
+
+TEST_F(HeadlessRun, QvpngRefusesWhatIsNoScreenWithOneLine) {
+  std::ofstream(dir_ / "short.bin", std::ios::binary) << std::string(3999, ' ');
+  std::ofstream(dir_ / "cells.bin", std::ios::binary) << std::string(4000, ' ');
+  for (const char* args : {"", "cells.bin", "short.bin out.png", "missing.bin out.png",
+                           "--font missing.psf cells.bin out.png", "cells.bin adir/out.png",
+                           "--frobnicate cells.bin out.png"}) {
+    RunResult r = qvrt(dir_, args, "qvpng");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err, "") << args;
+    EXPECT_FALSE(fs::exists(dir_ / "out.png")) << args;
+  }
+}
+
 TEST_F(HeadlessRun, TonesFileListsWhatTheSpeakerSounded) {
   // A program of two tones: SOUND pops the duration, then the frequency.
   const unsigned char program[] = {'q',  'V',  'r',  't',  6,    0,
@@ -145,7 +176,7 @@ TEST_F(HeadlessRun, UnusableFilesEndTheRunWithOneLine) {
       {"--keys-file ", {"adir", "fifo"}, "secret"}, {"--screen ", {"adir", "fifo"}, "secret"},
       {"--dump ", {"adir", "fifo"}, "secret"},      {"--dump-cells ", {"adir", "fifo"}, "secret"},
       {"--printer ", {"adir", "fifo"}, "secret"},   {"--tones ", {"adir", "fifo"}, "secret"},
-      {"--drive D=", {"fifo", "secret"}, nullptr},
+      {"--png ", {"adir", "fifo"}, "secret"},       {"--drive D=", {"fifo", "secret"}, nullptr},
   };
   auto refused = [&](const std::string& args) {
     RunResult r = qvrt(open, "--headless " + args);
