@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -194,6 +195,9 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
         if (kernel) m.exec(kernel, tail, true);
         CommandInterpreter(m, kernel).run();
       });
+    } catch (const std::bad_alloc&) {
+      host.flush();
+      throw;  // main reports it as every program does: insufficient memory
     } catch (const std::exception& e) {
       // A fault of the machine itself, not of the program it ran.
       host.flush();
