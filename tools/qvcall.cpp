@@ -55,7 +55,7 @@ int run(int argc, char** argv) {
   }
   if (answer->ax == "BUSY") {
     std::fprintf(stderr, "qvcall: the kernel is busy with other calls; try again\n");
-    return 1;
+    return kNotServed;
   }
   if (answer->ax == "ERROR") {
     std::fprintf(stderr, "qvcall: the kernel refused the request\n");
