@@ -11,6 +11,7 @@
 #include "compiler/compiler.h"
 #include "linker/linker.h"
 #include "tools/lib/file_io.h"
+#include "tools/lib/program_main.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
     "dialect is described in docs/basic.md.\n"
     "\n"
     "  -o FILE       the file to write; default SOURCE with .$QV (with --exe:\n"
-    "                SOURCE without its extension; -S: with .qvs)\n"
+    "                SOURCE without its extension; -S: with .qvs). Only a regular\n"
+    "                file is replaced, never SOURCE, once the new one is complete\n"
     "  --exe         link the program with a kernel into one executable, written\n"
     "                under exactly the name given\n"
     "  --small       with --exe: link with the small kernel qvrts\n"
@@ -36,6 +38,7 @@ constexpr const char* kUsage =
     "                error reports and ERL name no line\n"
     "  -w            show errors only, no warnings\n"
     "  -h, --help    this text\n"
+    "  --version     the version\n"
     "\n"
     "Every error and warning is shown as FILE:LINE:COLUMN with the source line and\n"
     "a caret; on an error nothing is written. Exit status: 0 written, 1 errors in\n"
@@ -76,7 +79,7 @@ int linkExecutable(const std::vector<uint8_t>& program, const std::string& outpu
   std::string programPath = dir + "/PROGRAM.$QV";
   std::string error;
   int status = 1;
-  if (!qv::writeWholeFile(programPath, program, error)) {
+  if (!qv::writeOutputFile(programPath, program, error)) {
     std::fprintf(stderr, "qvc: %s\n", error.c_str());
   } else {
     std::string name = output;
@@ -92,14 +95,14 @@ int linkExecutable(const std::vector<uint8_t>& program, const std::string& outpu
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app;
   app.set_help_flag();
   std::string source, output;
-  bool help = false, noLines = false, assembly = false, exe = false, small = false, quiet = false;
+  bool help = false, version = false, noLines = false, assembly = false, exe = false, small = false,
+       quiet = false;
   app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
   app.add_option("source", source);
   app.add_option("-o,--output", output);
   app.add_flag("--exe", exe);
@@ -120,12 +123,16 @@ int main(int argc, char** argv) {
     std::printf("%s%s", kSynopsis, kUsage);
     return 0;
   }
+  if (version) {
+    qv::printVersion("qvc");
+    return 0;
+  }
   if (source.empty()) return refuse("no SOURCE given");
   if (small && !exe) return refuse("--small goes with --exe");
   if (exe && assembly) return refuse("--exe and -S exclude each other");
 
   std::string error;
-  auto bytes = qv::readWholeFile(source, error);
+  auto bytes = qv::readWholeFile(source, qv::kMaxSourceBytes, error);
   if (!bytes) {
     std::fprintf(stderr, "qvc: %s\n", error.c_str());
     return 1;
@@ -142,9 +149,14 @@ int main(int argc, char** argv) {
   }
 
   if (exe) {
+    if (output.empty()) output = stem(source);
+    if (!qv::checkNotInput(output, source, error)) {
+      std::fprintf(stderr, "qvc: %s\n", error.c_str());
+      return 1;
+    }
     std::error_code ec;
     auto self = fs::read_symlink("/proc/self/exe", ec);
-    return linkExecutable(result.program, output.empty() ? stem(source) : output, small,
+    return linkExecutable(result.program, output, small,
                           ec ? std::string() : self.parent_path().string());
   }
   std::vector<uint8_t> out;
@@ -153,9 +165,15 @@ int main(int argc, char** argv) {
   else
     out = std::move(result.program);
   if (output.empty()) output = stem(source) + (assembly ? ".qvs" : ".$QV");
-  if (!qv::writeWholeFile(output, out, error)) {
+  if (!qv::writeOutputFile(output, out, error, source)) {
     std::fprintf(stderr, "qvc: %s\n", error.c_str());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qv::guardedMain("qvc", [&] { return run(argc, argv); });
 }

@@ -31,7 +31,7 @@ int openNow(const std::string& path, int flags, std::string& why) {
 
 }  // namespace
 
-bool readInputFile(const std::string& path, std::string& out, std::string& why) {
+bool readInputFile(const std::string& path, size_t maxBytes, std::string& out, std::string& why) {
   out.clear();
   const int fd = openNow(path, O_RDONLY, why);
   if (fd < 0) return false;
@@ -48,6 +48,13 @@ bool readInputFile(const std::string& path, std::string& out, std::string& why) 
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
+    // A device that never ends (/dev/zero) is cut short as a long file is.
+    if (out.size() > maxBytes) {
+      why = "longer than " + std::to_string(maxBytes) + " bytes";
+      out.clear();
+      ::close(fd);
+      return false;
+    }
   }
   ::close(fd);
   if (out.empty() && !regular) {

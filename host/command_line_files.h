@@ -3,15 +3,17 @@
 // for the other end of a FIFO that has none.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace qv {
 
-// The whole content of the input `path`. A directory, a file that cannot be
-// read, and a FIFO or device that yields nothing are refused, with the reason
-// in `why`; an empty regular file is an empty input.
-bool readInputFile(const std::string& path, std::string& out, std::string& why);
+// The whole content of the input `path`, at most `maxBytes` of it. A
+// directory, a file that cannot be read, one longer than `maxBytes` and a
+// FIFO or device that yields nothing are refused, with the reason in `why`;
+// an empty regular file is an empty input.
+bool readInputFile(const std::string& path, size_t maxBytes, std::string& out, std::string& why);
 
 // What an output file opened for writing starts with.
 enum class OutputStart {

@@ -10,8 +10,18 @@
 #include "host/terminal/terminal_host.h"
 #include "kernel/resident/edition.h"
 #include "kernel/resident/startup.h"
+#include "tools/lib/program_main.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+bool smallEdition() {
+  return qv::builtEdition() == qv::Edition::Small;
+}
+const char* programName() {
+  return smallEdition() ? "qvrts" : "qvrt";
+}
+
+int run(int argc, char** argv) {
   // The kernel process both hosts start: this executable's edition, the
   // configuration its block holds (patched in a linked copy), and where this
   // executable lies, for a linked copy started from another directory (looked
@@ -23,16 +33,21 @@ int main(int argc, char** argv) {
     };
     return qv::kernelMain(m, tail, qv::builtEdition(), config, qv::noteKernel);
   });
-  std::string name = qv::builtEdition() == qv::Edition::Small ? "qvrts" : "qvrt";
+  const bool small = smallEdition();
+  const std::string name = programName();
   std::vector<std::string> args(argv + 1, argv + argc);
   qv::CommandLineResult parsed = qv::parseCommandLine(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s: %s\n%s", name.c_str(), parsed.error.c_str(),
-                 qv::usageText(name).c_str());
+                 qv::usageText(name, small).c_str());
     return 2;
   }
   if (parsed.line.help) {
-    std::fputs(qv::usageText(name).c_str(), stdout);
+    std::fputs(qv::usageText(name, small).c_str(), stdout);
+    return 0;
+  }
+  if (parsed.line.version) {
+    qv::printVersion(name.c_str());
     return 0;
   }
   std::string error;
@@ -40,4 +55,10 @@ int main(int argc, char** argv) {
                                     : qv::runTerminal(parsed.line, qv::kernelEntry(), error);
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qv::guardedMain(programName(), [&] { return run(argc, argv); });
 }

@@ -1,14 +1,13 @@
+// The linker's steps: the command line's names, the kernel and the program
+// read and checked, the executable written and its configuration patched.
 #include "linker/linker.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,6 +15,8 @@
 #include "kernel/resident/config_block.h"
 #include "linker/elf_sections.h"
 #include "linker/host_names.h"
+#include "tools/lib/file_io.h"
+#include "tools/lib/program_main.h"
 
 namespace qv {
 
@@ -25,26 +26,22 @@ constexpr size_t kCopyBufferSize = 25600;
 constexpr size_t kMaxAnswer = 63;      // characters of a prompt answer
 constexpr size_t kMaxNameLength = 79;  // longer names are refused
 constexpr const char* kDefaultKernel = "QVRT.EXE";
+// Far beyond any kernel executable; the program's offset in the linked one is
+// a 32-bit field.
+constexpr size_t kMaxKernelBytes = size_t{1} << 30;
+constexpr size_t kMaxProgramBytes = kProgramHeaderSize + kMaxBodySize;
 
 // An error that ends the link: the message was written.
 struct Abandon {
   int exitCode;
 };
 
-class FileCloser {
- public:
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 class Linker {
  public:
   Linker(const LinkerSetup& setup, LinkerConsole& console) : setup_(setup), out_(console) {}
 
   int run() {
-    out_.write("Quorvale Linker Version 3.01\r\n");
+    out_.write(std::string("Quorvale Linker Version ") + kQuorvaleVersion + "\r\n");
     try {
       buffer_.resize(kCopyBufferSize);
     } catch (const std::bad_alloc&) {
@@ -78,7 +75,7 @@ class Linker {
                    : '\0';
       if (c != 'P') {
         out_.write(std::string("Invalid command line option: /") + (c ? std::string(1, c) : ""));
-        throw Abandon{1};
+        throw Abandon{2};
       }
       shrinkArea_ = true;
       line.erase(i, 2);
@@ -156,22 +153,19 @@ class Linker {
     return std::nullopt;
   }
 
-  static std::optional<std::vector<uint8_t>> readAll(const std::string& path, int& error) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-      error = errno;
-      return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(f.get())) {
-      error = EIO;
-      return std::nullopt;
-    }
-    return bytes;
+  // The file's bytes, or nothing with its DOS error reported; `invalid` is
+  // the message for what cannot be one (not a regular file, too large).
+  std::optional<std::vector<uint8_t>> readInput(const std::string& path, const std::string& name,
+                                                size_t maxBytes, const std::string& invalid) {
+    std::string why;
+    int error = 0;
+    auto bytes = readWholeFile(path, maxBytes, why, &error);
+    if (bytes) return bytes;
+    if (error == EINVAL || error == EFBIG)
+      out_.write(invalid + " [" + name + "]\r\n");
+    else
+      reportDosError(dosErrorFor(error), name);
+    return std::nullopt;
   }
 
   void takeKernel() {
@@ -190,12 +184,8 @@ class Linker {
         reportDosError(missingFileError(*full), *full);
         continue;
       }
-      int error = 0;
-      auto bytes = readAll(*path, error);
-      if (!bytes) {
-        reportDosError(dosErrorFor(error), *full);
-        continue;
-      }
+      auto bytes = readInput(*path, *full, kMaxKernelBytes, "Invalid kernel EXE file");
+      if (!bytes) continue;
       auto block = findSection(*bytes, kConfigSectionName);
       bool valid = block && block->size >= kConfigBlockSize;
       const uint8_t* sig = valid ? bytes->data() + block->offset : nullptr;
@@ -211,8 +201,6 @@ class Linker {
       kernelPath_ = *path;
       kernel_ = std::move(*bytes);
       block_ = block->offset;
-      struct stat st;
-      kernelMode_ = stat(path->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
       return;
     }
   }
@@ -231,20 +219,18 @@ class Linker {
         reportDosError(missingFileError(*full), *full);
         continue;
       }
-      int error = 0;
-      auto bytes = readAll(*path, error);
-      if (!bytes) {
-        reportDosError(dosErrorFor(error), *full);
+      const char* invalid = "Invalid compiled program file";
+      auto bytes = readInput(*path, *full, kMaxProgramBytes, invalid);
+      if (!bytes) continue;
+      // The kernel's loader takes exactly what this check takes.
+      const ProgramHeaderCheck header = checkProgramHeader(bytes->data(), bytes->size());
+      if (header == ProgramHeaderCheck::NotAProgram) {
+        out_.write(std::string(invalid) + " [" + *full + "]\r\n");
         continue;
       }
-      if (bytes->size() < 4 ||
-          std::string_view(reinterpret_cast<const char*>(bytes->data()), 4) != kProgramMagic) {
-        out_.write("Invalid compiled program file [" + *full + "]\r\n");
-        continue;
-      }
-      if (bytes->size() < 5 || (*bytes)[4] != kProgramVersion) {
+      if (header == ProgramHeaderCheck::OtherVersion) {
         out_.write("Incorrect version of compiled program [" + *full +
-                   "], re-compile with QVC ver 3.01\r\n");
+                   "], re-compile with QVC ver " + kQuorvaleVersion + "\r\n");
         continue;
       }
       programPath_ = *path;
@@ -254,10 +240,7 @@ class Linker {
   }
 
   bool sameAsAnInput(const std::string& path) {
-    std::error_code ec;
-    for (const auto& input : {kernelPath_, programPath_})
-      if (std::filesystem::equivalent(path, input, ec)) return true;
-    return false;
+    return sameFile(path, kernelPath_) || sameFile(path, programPath_);
   }
 
   void takeOutput() {
@@ -278,15 +261,19 @@ class Linker {
         out_.write("Output file must differ from the input files [" + *full + "]\r\n");
         continue;
       }
-      for (const std::string& p : existing) unlink(p.c_str());
-      File f(std::fopen(full->c_str(), "wb"));
-      if (!f) {
-        // Creating a file fails as "not found" only for a missing directory.
-        reportDosError(errno == ENOENT ? 3 : dosErrorFor(errno), *full);
+      std::string why;
+      int error = 0;
+      if (!output_.open(*full, true, why, error)) {
+        if (error == EINVAL)
+          out_.write("Output file must be a regular file [" + *full + "]\r\n");
+        else  // creating a file fails as "not found" only for a missing directory
+          reportDosError(error == ENOENT ? 3 : dosErrorFor(error), *full);
         continue;
       }
+      otherSpellings_.clear();
+      for (const std::string& p : existing)
+        if (p != *full) otherSpellings_.push_back(p);
       outputPath_ = *full;
-      output_ = std::move(f);
       return;
     }
   }
@@ -296,21 +283,23 @@ class Linker {
     for (size_t at = 0; at < bytes.size(); at += kCopyBufferSize) {
       size_t n = std::min(kCopyBufferSize, bytes.size() - at);
       std::copy_n(bytes.begin() + at, n, buffer_.begin());
-      if (std::fwrite(buffer_.data(), 1, n, output_.get()) != n) fail(errno == 0 ? ENOSPC : errno);
+      if (std::fwrite(buffer_.data(), 1, n, output_.stream()) != n)
+        fail(errno == 0 ? ENOSPC : errno);
     }
   }
 
   void patch(uint64_t at, const std::vector<uint8_t>& bytes) {
-    if (std::fseek(output_.get(), static_cast<long>(at), SEEK_SET) != 0) fail(errno);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), output_.get()) != bytes.size()) fail(errno);
+    if (std::fseek(output_.stream(), static_cast<long>(at), SEEK_SET) != 0) fail(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), output_.stream()) != bytes.size()) fail(errno);
   }
 
-  // A failure after the output was opened: report it, remove the partial
-  // executable so nothing half-written looks runnable, and end with status 1.
+  // A failure after the output was opened: report it, drop the partial
+  // executable (the file it was to replace stays as it was) and end with
+  // status 1.
   [[noreturn]] void fail(int error) {
-    reportDosError(error == ENOSPC || error == EDQUOT ? -1 : dosErrorFor(error), outputPath_);
-    output_.reset();
-    unlink(outputPath_.c_str());
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    reportDosError(full ? -1 : dosErrorFor(error), outputPath_);
+    output_.abandon();
     throw Abandon{1};
   }
 
@@ -336,9 +325,9 @@ class Linker {
       patch(block_ + kConfigProgramAreaSize,
             {static_cast<uint8_t>(area), static_cast<uint8_t>(area >> 8)});
     }
-    if (std::fflush(output_.get()) != 0) fail(errno);
-    if (std::fclose(output_.release()) != 0) fail(errno);
-    chmod(outputPath_.c_str(), static_cast<mode_t>(kernelMode_));
+    int error = 0;
+    if (!output_.commit(error)) fail(error);
+    for (const std::string& p : otherSpellings_) unlink(p.c_str());
   }
 
   const LinkerSetup& setup_;
@@ -347,10 +336,10 @@ class Linker {
   bool shrinkArea_ = false;
   std::string kernelName_, programName_, outputName_;
   std::string kernelPath_, programPath_, outputPath_;
+  std::vector<std::string> otherSpellings_;  // of the output, removed once it is written
   std::vector<uint8_t> kernel_, program_;
   uint64_t block_ = 0;
-  unsigned kernelMode_ = 0755;
-  File output_;
+  ReplacingFile output_;
 };
 
 }  // namespace

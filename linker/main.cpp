@@ -7,6 +7,7 @@
 #include <string>
 
 #include "linker/linker.h"
+#include "tools/lib/program_main.h"
 
 namespace {
 
@@ -33,21 +34,31 @@ class StdConsole : public qv::LinkerConsole {
   }
 };
 
-}  // namespace
+const char* kUsage =
+    "usage: qvlink [KERNEL] [, PROGRAM] [, OUTPUT] [/P]\n"
+    "Joins a kernel executable and a compiled program (.$QV) into one executable\n"
+    "that runs the program when started. Names may be separated by commas or\n"
+    "spaces; missing names are asked for. KERNEL defaults to QVRT.EXE, found\n"
+    "without regard to case, also as qvrt, here or beside qvlink. /P sizes the\n"
+    "program area to the program.\n"
+    "Exit status: 0 written, 1 not written, 2 bad usage.\n";
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::printf(
-          "usage: qvlink [KERNEL] [, PROGRAM] [, OUTPUT] [/P]\n"
-          "Joins a kernel executable and a compiled program (.$QV) into one executable\n"
-          "that runs the program when started. Names may be separated by commas or\n"
-          "spaces; missing names are asked for. KERNEL defaults to QVRT.EXE, found\n"
-          "without regard to case, also as qvrt, here or beside qvlink. /P sizes the\n"
-          "program area to the program.\n");
+      std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (arg == "--version") {
+      qv::printVersion("qvlink");
+      return 0;
+    }
+    // A word starting with '-' is an option of ours, never a name (./-name is one).
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "qvlink: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
     }
     if (i > 1) line += ' ';
     line += arg;
@@ -57,4 +68,10 @@ int main(int argc, char** argv) {
   qv::LinkerSetup setup{line, ec ? std::string() : self.parent_path().string()};
   StdConsole console;
   return qv::runLinker(setup, console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qv::guardedMain("qvlink", [&] { return run(argc, argv); });
 }

@@ -230,7 +230,7 @@ std::string attrRow(const std::string& cells, int row, const std::map<uint8_t, c
 bool checkCells(const std::string& fixturePath, const Fixture& f, const std::string& cellsPath,
                 const std::string& edition) {
   std::string error;
-  auto bytes = qv::readWholeFile(cellsPath, error);
+  auto bytes = qv::readWholeFile(cellsPath, size_t{kRows * kColumns * 2}, error);
   if (!bytes || bytes->size() != size_t{kRows * kColumns * 2}) {
     std::fprintf(stderr, "%s: [%s] no display cells: %s\n", fixturePath.c_str(), edition.c_str(),
                  error.c_str());
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
   if (fixturePath.empty() || qvrt.empty() || qvrts.empty()) return usage(stderr), 2;
 
   std::string error;
-  auto text = qv::readWholeFile(fixturePath, error);
+  auto text = qv::readWholeFile(fixturePath, qv::kMaxSourceBytes, error);
   if (!text) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string dir = pattern;
-  if (!qv::writeWholeFile(dir + "/PROG.$QV", assembled.program, error)) {
+  if (!qv::writeOutputFile(dir + "/PROG.$QV", assembled.program, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

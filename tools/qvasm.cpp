@@ -5,6 +5,7 @@
 
 #include "tools/lib/assembler.h"
 #include "tools/lib/file_io.h"
+#include "tools/lib/program_main.h"
 #include "tools/lib/tool_arguments.h"
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 const char* kUsage =
     "usage: qvasm SOURCE [-o PROGRAM]\n"
     "Assembles SOURCE (the text form of docs/assembler.md) into a compiled program.\n"
-    "Without -o the program is SOURCE with its extension replaced by .$QV.\n";
+    "Without -o the program is SOURCE with its extension replaced by .$QV.\n"
+    "Exit status: 0 written, 1 errors or a file not read or written, 2 bad usage.\n";
 
 std::string defaultOutput(const std::string& source) {
   size_t slash = source.find_last_of('/');
@@ -23,16 +25,14 @@ std::string defaultOutput(const std::string& source) {
   return stem + ".$QV";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int exit = 0;
   auto args = qv::parseToolArguments(argc, argv, "qvasm", kUsage, exit);
   if (!args) return exit;
   const std::string& source = args->input;
   std::string output = args->output.empty() ? defaultOutput(source) : args->output;
   std::string error;
-  auto text = qv::readWholeFile(source, error);
+  auto text = qv::readWholeFile(source, qv::kMaxSourceBytes, error);
   if (!text) {
     std::fprintf(stderr, "qvasm: %s\n", error.c_str());
     return 1;
@@ -41,9 +41,15 @@ int main(int argc, char** argv) {
       std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), source);
   for (const auto& e : result.errors) std::fprintf(stderr, "%s\n", e.text().c_str());
   if (!result.ok()) return 1;
-  if (!qv::writeWholeFile(output, result.program, error)) {
+  if (!qv::writeOutputFile(output, result.program, error, source)) {
     std::fprintf(stderr, "qvasm: %s\n", error.c_str());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qv::guardedMain("qvasm", [&] { return run(argc, argv); });
 }

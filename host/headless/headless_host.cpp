@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -84,6 +85,8 @@ uint8_t HeadlessHost::printer(unsigned n, uint8_t byte) {
 namespace {
 
 constexpr int kInternalError = 3;
+// A million keys: far more than any script types, little enough to hold.
+constexpr size_t kMaxKeysFileBytes = size_t{1} << 20;
 
 // The output files of a run, closed when it ends however it ends.
 struct OutputFiles {
@@ -131,7 +134,7 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       continue;
     }
     std::string text, why;
-    if (!readInputFile(k.value, text, why)) {
+    if (!readInputFile(k.value, kMaxKeysFileBytes, text, why)) {
       error = "cannot read keys file '" + k.value + "': " + why;
       return 2;
     }
@@ -145,7 +148,7 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   std::string screen;
   if (!cl.screenFile.empty()) {
     std::string why;
-    if (!readInputFile(cl.screenFile, screen, why)) {
+    if (!readInputFile(cl.screenFile, kScreenBytes, screen, why)) {
       error = "cannot read screen file '" + cl.screenFile + "': " + why;
       return 2;
     }
@@ -197,6 +200,9 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
         if (kernel) m.exec(kernel, tail, true);
         CommandInterpreter(m, kernel).run();
       });
+    } catch (const std::bad_alloc&) {
+      host.flush();
+      throw;  // main reports it as every program does: insufficient memory
     } catch (const std::exception& e) {
       // A fault of the machine itself, not of the program it ran.
       host.flush();

@@ -17,6 +17,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   CommandLine& cl = res.line;
   LeadingOptions app;
   app.add_flag("-h,--help", cl.help);
+  app.add_flag("--version", cl.version);
   app.add_flag("--headless", cl.headless);
   app.add_flag("--no-ems", cl.noEms);
   app.add_flag("--mono", cl.mono);
@@ -55,13 +56,22 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   return res;
 }
 
-std::string usageText(const std::string& program) {
+std::string usageText(const std::string& program, bool small) {
+  const std::string indent(program.size() + 8, ' ');
   return "usage: " + program +
-         " [--headless] [--keys TEXT] [--keys-file FILE] [--drive L=DIR]...\n"
-         "         [--screen FILE] [--dump FILE] [--dump-cells FILE] [--printer FILE]\n"
-         "         [--no-ems] [--mono] [--] [PROGRAM [ARGS...]]\n"
+         " [--headless] [--keys TEXT] [--keys-file FILE] [--drive L=DIR]...\n" + indent +
+         "[--screen FILE] [--dump FILE] [--dump-cells FILE] [--printer FILE]\n" + indent +
+         "[--tones FILE] [--no-ems] [--mono] [--exec COMMAND] [--com1 DEVICE]\n" + indent +
+         "[--hotkey KEY] [--blink] [--] [PROGRAM [ARGS...]]\n"
+         "       " +
+         program + " --help | --version\n" +
          "\n"
-         "Without --headless the kernel runs in this terminal over your shell.\n"
+         "Without --headless the kernel runs in this terminal over your shell.\n" +
+         (small ? "This is the small kernel: it lacks ABS, FIX, SQR, SIN, COS, TAN, ATN, ASN,\n"
+                  "ACS, LOG, EXP, PI, RND, RANDOMIZE, QUOTE$, HEX$, BIN$, HEXVAL, BINVAL,\n"
+                  "DISKFREE, INP, OUT and SERIAL: a program that uses one stops with error 12,\n"
+                  "\"Operation not available in small version\", unless it traps the error.\n"
+                : "") +
          "\n"
          "  --headless         run on the virtual PC with virtual time and scripted keys\n"
          "  --keys TEXT        keys to type ({Enter}, {F1}, {Alt+K}, {HotKey}, {Wait:N}, ...)\n"
@@ -85,6 +95,7 @@ std::string usageText(const std::string& program) {
          "                     keypad 5 always does)\n"
          "  --blink            terminal: attribute bit 7 blinks (default: bright background)\n"
          "  --help             show this text\n"
+         "  --version          show the version\n"
          "\n"
          "PROGRAM and ARGS form the kernel's DOS command tail.\n";
 }

@@ -8,6 +8,7 @@ namespace qv {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
   bool headless = false;
   // --keys TEXT and --keys-file FILE in the order given.
   struct KeySource {
@@ -40,6 +41,7 @@ struct CommandLineResult {
 
 CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 
-std::string usageText(const std::string& program);
+// The --help text of `program`; the small edition's says what it lacks.
+std::string usageText(const std::string& program, bool small);
 
 }  // namespace qv

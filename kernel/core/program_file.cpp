@@ -89,10 +89,9 @@ bool readProgram(Kernel& k, ProgramInput& in) {
     k.dos.errorWord = error;
     return fail(k, err::kDiskError);
   }
-  bool valid = got == kProgramHeaderSize;
-  for (size_t i = 0; valid && i < kProgramMagic.size(); ++i)
-    valid = k.mem.read8(header + i) == static_cast<uint8_t>(kProgramMagic[i]);
-  if (!valid || k.mem.read8(header + 4) != kProgramVersion)
+  uint8_t head[kProgramHeaderSize] = {};
+  for (uint16_t i = 0; i < got && i < kProgramHeaderSize; ++i) head[i] = k.mem.read8(header + i);
+  if (checkProgramHeader(head, got) != ProgramHeaderCheck::Valid)
     return fail(k, err::kInvalidProgramFile);
   k.program.commonCount = k.mem.read8(header + 5);
 

@@ -13,7 +13,8 @@ struct ToolArguments {
 };
 
 // Reads `argv`; on --help, a bad option or a missing input writes `usage`
-// (to standard output or standard error) and gives the exit status in `exit`.
+// (to standard output or standard error), on --version the version, and
+// gives the exit status in `exit`.
 std::optional<ToolArguments> parseToolArguments(int argc, char** argv, const char* name,
                                                 const char* usage, int& exit);
 

@@ -173,10 +173,15 @@ TEST_F(HeadlessRun, UnusableFilesEndTheRunWithOneLine) {
     std::vector<std::string> values;
     const char* forbidden;
   } cases[] = {
-      {"--keys-file ", {"adir", "fifo"}, "secret"}, {"--screen ", {"adir", "fifo"}, "secret"},
-      {"--dump ", {"adir", "fifo"}, "secret"},      {"--dump-cells ", {"adir", "fifo"}, "secret"},
-      {"--printer ", {"adir", "fifo"}, "secret"},   {"--tones ", {"adir", "fifo"}, "secret"},
-      {"--png ", {"adir", "fifo"}, "secret"},       {"--drive D=", {"fifo", "secret"}, nullptr},
+      // A device that never ends is cut short: the keys and the screen are bounded.
+      {"--keys-file ", {"adir", "fifo", "/dev/zero"}, "secret"},
+      {"--screen ", {"adir", "fifo", "/dev/zero"}, "secret"},
+      {"--dump ", {"adir", "fifo"}, "secret"},
+      {"--dump-cells ", {"adir", "fifo"}, "secret"},
+      {"--printer ", {"adir", "fifo"}, "secret"},
+      {"--tones ", {"adir", "fifo"}, "secret"},
+      {"--png ", {"adir", "fifo"}, "secret"},
+      {"--drive D=", {"fifo", "secret"}, nullptr},
   };
   auto refused = [&](const std::string& args) {
     RunResult r = qvrt(open, "--headless " + args);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "host/headless/options.h"
 
 namespace qv {
@@ -55,6 +58,35 @@ TEST(CommandLineOptions, BadUsageIsExplained) {
                                              {"--dump"}}) {
     EXPECT_NE(parseCommandLine(args).error, "") << args[0];
   }
+}
+
+// The usage lines at the top name every option the text below them lists,
+// and every option listed is one the parser takes.
+TEST(CommandLineOptions, TheUsageLinesNameEveryOptionListed) {
+  for (bool small : {false, true}) {
+    const std::string text = usageText(small ? "qvrts" : "qvrt", small);
+    const size_t blank = text.find("\n\n");
+    ASSERT_NE(blank, std::string::npos);
+    auto options = [](const std::string& part) {
+      std::set<std::string> found;
+      const std::regex option("--[a-z][a-z0-9-]*");
+      for (std::sregex_iterator it(part.begin(), part.end(), option), end; it != end; ++it)
+        found.insert(it->str());
+      return found;
+    };
+    const std::set<std::string> head = options(text.substr(0, blank));
+    const std::set<std::string> listed = options(text.substr(blank));
+    for (const std::string& o : listed) {
+      EXPECT_TRUE(head.count(o)) << o << " is missing from the usage lines";
+      std::vector<std::string> args = {o};
+      if (o != "--headless" && o != "--no-ems" && o != "--mono" && o != "--blink" &&
+          o != "--help" && o != "--version")
+        args.push_back(o == "--drive" ? "C=/tmp" : "x");
+      EXPECT_EQ(parseCommandLine(args).error, "") << o;
+    }
+    EXPECT_EQ(text.find("error 12") != std::string::npos, small);
+  }
+  EXPECT_TRUE(parseCommandLine({"--version"}).line.version);
 }
 
 }  // namespace

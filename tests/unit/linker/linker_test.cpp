@@ -152,7 +152,7 @@ TEST_F(LinkerTest, RelinkingAndBadOptionsAreRefused) {
   EXPECT_FALSE(fs::exists(dir / "twice.EXE"));
 
   ScriptedConsole option;
-  EXPECT_EQ(link(",prog,out /x", option), 1);
+  EXPECT_EQ(link(",prog,out /x", option), 2);
   EXPECT_NE(option.written.find("Invalid command line option: /X"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "out.EXE"));
 
