@@ -8,12 +8,14 @@
 #include "host/leading_options.h"
 #include "host/render/png_file.h"
 #include "kernel/platform/text_display.h"
+#include "tools/lib/program_main.h"
 
 namespace {
 
 std::string usage() {
   return std::string(
              "usage: qvpng [--mono] [--font FILE] CELLS PNG\n"
+             "       qvpng --help | --version\n"
              "Draws the 80 x 25 screen saved in CELLS (4000 bytes of character and\n"
              "attribute cells, as qvrt --dump-cells writes them) into the 720 x 400 PNG\n"
              "picture PNG.\n"
@@ -27,18 +29,17 @@ int fail(const std::string& error) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool mono = false, help = false;
+int run(int argc, char** argv) {
+  bool mono = false, help = false, version = false;
   std::string fontPath = qv::kDefaultConsoleFont;
   qv::LeadingOptions app;
   app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
   app.add_flag("--mono", mono);
   app.add_option("--font", fontPath);
   std::vector<std::string> files;
   std::string error = app.parseLeading({argv + 1, argv + argc}, files);
-  if (error.empty() && !help && files.size() != 2) error = "expected CELLS and PNG";
+  if (error.empty() && !help && !version && files.size() != 2) error = "expected CELLS and PNG";
   if (!error.empty()) {
     std::fprintf(stderr, "qvpng: %s\n%s", error.c_str(), usage().c_str());
     return 2;
@@ -47,8 +48,12 @@ int main(int argc, char** argv) {
     std::fputs(usage().c_str(), stdout);
     return 0;
   }
+  if (version) {
+    qv::printVersion("qvpng");
+    return 0;
+  }
   std::string cells;
-  if (!qv::readInputFile(files[0], cells, error))
+  if (!qv::readInputFile(files[0], qv::kScreenBytes, cells, error))
     return fail("cannot read '" + files[0] + "': " + error);
   if (cells.size() != qv::kScreenBytes) return fail("'" + files[0] + "' must hold 4000 bytes");
   qv::ConsoleFont font;
@@ -60,4 +65,10 @@ int main(int argc, char** argv) {
   if (out == nullptr) return fail("cannot write '" + files[1] + "': " + error);
   if (!qv::replaceOutput(out, png)) return fail("cannot write '" + files[1] + "'");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qv::guardedMain("qvpng", [&] { return run(argc, argv); });
 }

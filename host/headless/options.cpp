@@ -61,8 +61,8 @@ std::string usageText(const std::string& program, bool small) {
   return "usage: " + program +
          " [--headless] [--keys TEXT] [--keys-file FILE] [--drive L=DIR]...\n" + indent +
          "[--screen FILE] [--dump FILE] [--dump-cells FILE] [--printer FILE]\n" + indent +
-         "[--tones FILE] [--no-ems] [--mono] [--exec COMMAND] [--com1 DEVICE]\n" + indent +
-         "[--hotkey KEY] [--blink] [--] [PROGRAM [ARGS...]]\n"
+         "[--tones FILE] [--png FILE] [--no-ems] [--mono] [--exec COMMAND]\n" + indent +
+         "[--com1 DEVICE] [--hotkey KEY] [--blink] [--] [PROGRAM [ARGS...]]\n"
          "       " +
          program + " --help | --version\n" +
          "\n"

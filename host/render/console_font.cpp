@@ -192,7 +192,9 @@ bool parseConsoleFont(std::string_view file, ConsoleFont& font, std::string& why
 
 bool loadConsoleFont(const std::string& path, ConsoleFont& font, std::string& why) {
   std::string file;
-  bool ok = readInputFile(path, file, why);
+  // A console font of 512 glyphs and its Unicode table is far below this.
+  constexpr size_t kMaxFontBytes = 1 << 20;
+  bool ok = readInputFile(path, kMaxFontBytes, file, why);
   if (ok && file.size() >= 2 && static_cast<uint8_t>(file[0]) == 0x1F &&
       static_cast<uint8_t>(file[1]) == 0x8B) {
     std::string inflated;

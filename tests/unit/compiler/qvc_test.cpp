@@ -228,7 +228,8 @@ TEST_F(Qvc, CommandLinesRefuseWhatWouldDestroyOrNeverEnd) {
     EXPECT_EQ(run(c.command, &err), c.status) << c.command << "\n" << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << c.command << " said:\n" << err;
   }
-  for (const char* program : {"qvc", "qvasm", "qvdis", "qvlink", "qvcall", "qvrt", "qvrts"}) {
+  for (const char* program :
+       {"qvc", "qvasm", "qvdis", "qvlink", "qvcall", "qvrt", "qvrts", "qvpng"}) {
     std::string err;
     EXPECT_EQ(run(binary(program) + " --version >&2", &err), 0) << program;
     EXPECT_EQ(err, std::string(program) + " (Quorvale) " + QV_VERSION + "\n");
