@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/core/dispatch.h"
+#include "kernel/core/opcode_info.h"
 #include "kernel/core/real_arithmetic.h"
 #include "kernel/core/variables.h"
 #include "kernel/kernel.h"
@@ -286,7 +287,7 @@ bool stepAndCompare(Kernel& k, int at, int& compare) {
   if (v.isReal()) return stepRealInPlace(k, v.address, at, compare);
   // The general path: variable += step, which may turn it real.
   if (!pushVariable(k, variable) || !pushFrameNumber(k, at + frame::kStep)) return false;
-  dispatchTable(Edition::Full)[0x87](k);
+  dispatchTable(Edition::Full)[opcodeByte(Opcode::ADD_ASSIGN)](k);
   if (k.errorCode != 0) return false;
   if (!pushVariable(k, variable) || !pushFrameNumber(k, at + frame::kLimit)) return false;
   return compareValues(k, compare);
