@@ -58,6 +58,9 @@ void opSetApiResult(Kernel& k) {
   std::string text(k.opA.stringLength, '\0');
   k.mem.copyOut(Memory::linear(k.dataSegment, k.opA.stringAddress), text.data(), text.size());
   k.resident.apiResult = std::move(text);
+  // The heap as compact as the pop-down leaves it at every call.
+  freeTemporaries(k);
+  compactHeap(k);
 }
 
 FarPtr placeApiResult(Kernel& k, uint16_t& length) {
