@@ -10,3 +10,4 @@ ax = 0: bx = 0: cx = 0: dx = 0
 CALL CODE h$ + CHR$(&HCB), ax, bx, cx, dx
 PRINT "returned"
 ' expect: Internal memory corrupt at 10
+' expect-exit: 1
