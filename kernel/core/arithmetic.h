@@ -5,11 +5,30 @@
 
 #include <cstdint>
 
+#include "kernel/core/opcode_info.h"
+
 namespace qv {
 
 struct Kernel;
 
 enum class Arithmetic : uint8_t { Add, Subtract, Multiply, Divide, Power };
+
+// The operator of an opcode from add to power, and of a compound assignment
+// from ADD_ASSIGN to POWER_ASSIGN: both families are in the order above.
+inline constexpr Arithmetic operatorArithmetic(uint8_t op) {
+  return static_cast<Arithmetic>(op - opcodeByte(Opcode::add));
+}
+inline constexpr Arithmetic compoundArithmetic(uint8_t op) {
+  return static_cast<Arithmetic>(op - opcodeByte(Opcode::ADD_ASSIGN));
+}
+static_assert(operatorArithmetic(opcodeByte(Opcode::subtract)) == Arithmetic::Subtract &&
+              operatorArithmetic(opcodeByte(Opcode::multiply)) == Arithmetic::Multiply &&
+              operatorArithmetic(opcodeByte(Opcode::divide)) == Arithmetic::Divide &&
+              operatorArithmetic(opcodeByte(Opcode::power)) == Arithmetic::Power);
+static_assert(compoundArithmetic(opcodeByte(Opcode::SUBTRACT_ASSIGN)) == Arithmetic::Subtract &&
+              compoundArithmetic(opcodeByte(Opcode::MULTIPLY_ASSIGN)) == Arithmetic::Multiply &&
+              compoundArithmetic(opcodeByte(Opcode::DIVIDE_ASSIGN)) == Arithmetic::Divide &&
+              compoundArithmetic(opcodeByte(Opcode::POWER_ASSIGN)) == Arithmetic::Power);
 
 // A number as an operator produces it: an integer while it fits 16 bits,
 // otherwise a real.

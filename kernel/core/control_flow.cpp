@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/core/dispatch.h"
+#include "kernel/core/opcode_info.h"
 #include "kernel/core/real_arithmetic.h"
 #include "kernel/core/variables.h"
 #include "kernel/kernel.h"
@@ -14,7 +15,7 @@ namespace qv {
 namespace {
 
 uint16_t frameWord(const ControlState& c, int at) {
-  return static_cast<uint16_t>(c.forStack[at] | (c.forStack[at + 1] << 8));
+  return wordAt(&c.forStack[at]);
 }
 
 // The start of the newest frame whose loop body is at `body`, or -1.
@@ -48,8 +49,7 @@ void appendNumber(ControlState& c, const Operand& value) {
 // Pushes a frame's limit or step as a cell.
 bool pushFrameNumber(Kernel& k, int at) {
   const uint8_t* bytes = &k.control.forStack[at];
-  if (bytes[8] == kIntegerCell)
-    return pushInteger(k, static_cast<int16_t>(bytes[0] | bytes[1] << 8));
+  if (bytes[8] == kIntegerCell) return pushInteger(k, static_cast<int16_t>(wordAt(bytes)));
   double value = 0.0;
   std::memcpy(&value, bytes, 8);
   return pushReal(k, value);
@@ -67,7 +67,7 @@ bool frameStepNegative(const ControlState& c, int at) {
 // sum leaves 16 bits (nothing is changed then); `value` is the new value.
 bool stepInPlace(Kernel& k, uint16_t address, int16_t step, int16_t& value) {
   uint8_t* data = dataAt(k, address);
-  const int32_t sum = static_cast<int16_t>(data[0] | (data[1] << 8)) + int32_t{step};
+  const int32_t sum = static_cast<int16_t>(wordAt(data)) + int32_t{step};
   if (sum < -32768 || sum > 32767) return false;
   value = static_cast<int16_t>(sum);
   data[0] = static_cast<uint8_t>(sum & 0xFF);
@@ -78,7 +78,7 @@ bool stepInPlace(Kernel& k, uint16_t address, int16_t step, int16_t& value) {
 // A frame's limit or step as a real.
 double frameReal(const ControlState& c, int at) {
   const uint8_t* bytes = &c.forStack[at];
-  if (bytes[8] == kIntegerCell) return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  if (bytes[8] == kIntegerCell) return static_cast<int16_t>(wordAt(bytes));
   double value = 0.0;
   std::memcpy(&value, bytes, 8);
   return value;
@@ -271,9 +271,9 @@ bool stepAndCompare(Kernel& k, int at, int& compare) {
   if (!readVariable(k, variable, v)) return false;
   if (step[8] == kIntegerCell && v.isInteger()) {
     int16_t value = 0;
-    if (stepInPlace(k, v.address, static_cast<int16_t>(step[0] | (step[1] << 8)), value)) {
+    if (stepInPlace(k, v.address, static_cast<int16_t>(wordAt(step)), value)) {
       if (limit[8] == kIntegerCell) {
-        const int16_t bound = static_cast<int16_t>(limit[0] | (limit[1] << 8));
+        const int16_t bound = static_cast<int16_t>(wordAt(limit));
         compare = (value > bound) - (value < bound);
       } else {
         double bound = 0.0;
@@ -286,7 +286,7 @@ bool stepAndCompare(Kernel& k, int at, int& compare) {
   if (v.isReal()) return stepRealInPlace(k, v.address, at, compare);
   // The general path: variable += step, which may turn it real.
   if (!pushVariable(k, variable) || !pushFrameNumber(k, at + frame::kStep)) return false;
-  dispatchTable(Edition::Full)[0x87](k);
+  dispatchTable(Edition::Full)[opcodeByte(Opcode::ADD_ASSIGN)](k);
   if (k.errorCode != 0) return false;
   if (!pushVariable(k, variable) || !pushFrameNumber(k, at + frame::kLimit)) return false;
   return compareValues(k, compare);

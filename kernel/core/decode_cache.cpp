@@ -1,7 +1,10 @@
+// The decoder of the fast engine's cache: the opcodes of a block of numeric
+// statements turned into typed steps, and the cache's look-up of a new entry.
 #include "kernel/core/decode_cache.h"
 
 #include <algorithm>
 
+#include "kernel/core/arithmetic.h"
 #include "kernel/core/fast_operands.h"
 #include "kernel/core/opcode_info.h"
 #include "kernel/core/value_stack.h"
@@ -10,13 +13,21 @@ namespace qv {
 
 namespace {
 
+// The steps of the four operators follow the order of Arithmetic.
+constexpr bool inArithmeticOrder(int add, int subtract, int multiply, int divide) {
+  return subtract == add + static_cast<int>(Arithmetic::Subtract) &&
+         multiply == add + static_cast<int>(Arithmetic::Multiply) &&
+         divide == add + static_cast<int>(Arithmetic::Divide);
+}
+static_assert(inArithmeticOrder(FusedStep::AddI, FusedStep::SubtractI, FusedStep::MultiplyI,
+                                FusedStep::DivideI));
+static_assert(inArithmeticOrder(FusedStep::AddR, FusedStep::SubtractR, FusedStep::MultiplyR,
+                                FusedStep::DivideR));
+
 enum class Decoded { Statement, NotAStatement, NotNow };
 
-uint8_t code(Opcode op) {
-  return static_cast<uint8_t>(op);
-}
-
-// What the opcodes leave on the value stack while a statement is decoded.
+// What the opcodes leave on the value stack while a statement is decoded,
+// made only by the factories below, each of which gives the cell's size.
 struct Pending {
   bool reference = false;  // a variable or element not read yet: its step is `step`
   bool real = false;       // a number's kind, or the kind a reference holds now
@@ -24,7 +35,36 @@ struct Pending {
   bool known = false;      // an integer whose value now is `value` (for an index)
   int16_t value = 0;
   uint8_t step = 0;
-  uint8_t bytes = 0;  // its cell's size at most
+  uint8_t bytes = 0;  // its cell's size
+
+  // A number that step `step` leaves: an integer or a real cell.
+  static Pending number(bool real, uint8_t step) {
+    Pending p;
+    p.real = real;
+    p.step = step;
+    p.bytes = real ? kRealCellSize : kIntegerCellSize;
+    return p;
+  }
+  // An integer constant, whose value is known.
+  static Pending constant(int16_t value, uint8_t step) {
+    Pending p = number(false, step);
+    p.known = true;
+    p.value = value;
+    return p;
+  }
+  // A scalar variable's reference cell, read by step `step`.
+  static Pending variable(uint8_t step) { return referenceCell(step, kVariableCellSize); }
+  // An element's reference cell, read by step `step`.
+  static Pending element(uint8_t step) { return referenceCell(step, kElementCellSize); }
+
+ private:
+  static Pending referenceCell(uint8_t step, int bytes) {
+    Pending p;
+    p.reference = true;
+    p.step = step;
+    p.bytes = static_cast<uint8_t>(bytes);
+    return p;
+  }
 };
 
 class Decoder {
@@ -59,23 +99,24 @@ class Decoder {
     bytes_ = 0;
     if (steps_ > kMaxFusedSteps - 4 || p - start > kMaxFusedBytes - 12)
       return Decoded::NotAStatement;
-    if (*p == code(Opcode::setLine)) {
+    if (*p == opcodeByte(Opcode::setLine)) {
       out_.integers[steps_] = static_cast<int16_t>(fast::word(p + 1));
       add(FusedStep::SetLine, static_cast<uint8_t>(steps_));
       p += 3;
     }
     if (small && isOpcode(*p) && kOpcodes[*p].missingInSmall) return Decoded::NotAStatement;
-    if (*p == code(Opcode::NEXT) || *p == code(Opcode::GOTO) || *p == code(Opcode::GOSUB)) {
+    if (*p == opcodeByte(Opcode::NEXT) || *p == opcodeByte(Opcode::GOTO) ||
+        *p == opcodeByte(Opcode::GOSUB)) {
       out_.jumpTarget = fast::word(p + 1);
-      add(*p == code(Opcode::NEXT)   ? FusedStep::Next
-          : *p == code(Opcode::GOTO) ? FusedStep::Goto
-                                     : FusedStep::Gosub,
+      add(*p == opcodeByte(Opcode::NEXT)   ? FusedStep::Next
+          : *p == opcodeByte(Opcode::GOTO) ? FusedStep::Goto
+                                           : FusedStep::Gosub,
           0);
       out_.end = *p;
       p += 3;
       return Decoded::Statement;
     }
-    if (*p == code(Opcode::RETURN)) {
+    if (*p == opcodeByte(Opcode::RETURN)) {
       add(FusedStep::Return, 0);
       out_.end = *p++;
       return Decoded::Statement;
@@ -84,22 +125,22 @@ class Decoder {
       if (steps_ >= kMaxFusedSteps - 2 || depth_ >= kMaxFusedSteps) return Decoded::NotAStatement;
       const uint8_t op = *p++;
       if (small && isOpcode(op) && kOpcodes[op].missingInSmall) return Decoded::NotAStatement;
-      if (op >= 0x14 && op <= 0x1D) {
-        integer(static_cast<int16_t>(op - 0x14));
-      } else if (op == code(Opcode::pushByte)) {
+      if (isDigitPush(op)) {
+        integer(digitOf(op));
+      } else if (op == opcodeByte(Opcode::pushByte)) {
         integer(*p++);
-      } else if (op == code(Opcode::pushInteger)) {
+      } else if (op == opcodeByte(Opcode::pushInteger)) {
         integer(static_cast<int16_t>(fast::word(p)));
         p += 2;
-      } else if (op == code(Opcode::pushReal)) {
+      } else if (op == opcodeByte(Opcode::pushReal)) {
         double v = 0.0;
         std::memcpy(&v, p, 8);
         p += 8;
         out_.reals[steps_] = v;
-        push({false, true, false, false, 0, add(FusedStep::ConstantR, steps_), 9});
-      } else if (op == code(Opcode::pushVariable)) {
+        push(Pending::number(true, add(FusedStep::ConstantR, steps_)));
+      } else if (op == opcodeByte(Opcode::pushVariable)) {
         const uint8_t number = *p++;
-        Pending variable{true, false, false, false, 0, add(FusedStep::VariableI, number), 2};
+        Pending variable = Pending::variable(add(FusedStep::VariableI, number));
         const uint16_t entry = fast::scalarEntry(data_, number);
         NumericValue v;
         if (entry != 0 && fast::entryNumber(data_, entry, v)) {
@@ -107,12 +148,12 @@ class Decoder {
           variable.real = !v.isInteger;
         }
         push(variable);
-      } else if (op == code(Opcode::pushElement)) {
+      } else if (op == opcodeByte(Opcode::pushElement)) {
         if (depth_ < 1) return Decoded::NotAStatement;
         Pending index = pop();
         if (!value(index)) return Decoded::NotNow;
         if (index.real) return Decoded::NotNow;  // rounded by the opcode
-        Pending element{true, false, false, false, 0, add(FusedStep::ElementI, *p++), 5};
+        Pending element = Pending::element(add(FusedStep::ElementI, *p++));
         // Its kind now, where the index is known.
         if (index.known) {
           const uint16_t entry =
@@ -124,21 +165,20 @@ class Decoder {
           }
         }
         push(element);
-      } else if ((op >= 0x01 && op <= 0x04) || (op >= 0x07 && op <= 0x0C) ||
-                 op == code(Opcode::modulo)) {
+      } else if (isBasicArithmetic(op) || isComparison(op) || op == opcodeByte(Opcode::modulo)) {
         if (depth_ < 2) return Decoded::NotAStatement;
         Pending right = pop();
         Pending left = pop();
         if (!value(left) || !value(right)) return Decoded::NotNow;
         push(binary(op, left, right));
-      } else if (op == code(Opcode::squareRoot)) {
+      } else if (op == opcodeByte(Opcode::squareRoot)) {
         if (depth_ < 1) return Decoded::NotAStatement;
         Pending x = pop();
         if (!value(x)) return Decoded::NotNow;
         if (!x.real) add(FusedStep::ToRealTop, 0);
-        push({false, true, false, false, 0, add(FusedStep::SquareRoot, 0), 9});
-      } else if (op == code(Opcode::assign) ||
-                 (op >= code(Opcode::assignStatement) && op <= code(Opcode::DIVIDE_ASSIGN))) {
+        push(Pending::number(true, add(FusedStep::SquareRoot, 0)));
+      } else if (op == opcodeByte(Opcode::assign) || op == opcodeByte(Opcode::assignStatement) ||
+                 isBasicCompound(op)) {
         // reference, value: the reference becomes the target.
         if (depth_ != 2 || !stack_[0].reference) return Decoded::NotAStatement;
         if (!value(stack_[1])) return Decoded::NotNow;
@@ -147,19 +187,20 @@ class Decoder {
                                                           : FusedStep::TargetElement;
         const bool real = stack_[1].real;
         out_.valueIsReal = real;
-        if (op <= code(Opcode::assignStatement)) {
+        if (!isBasicCompound(op)) {
           add(real ? FusedStep::StoreR : FusedStep::StoreI, 0);
         } else if (stack_[0].observed && stack_[0].real) {
           if (!real) add(FusedStep::ToRealTop, 0);
-          add(FusedStep::UpdateR, static_cast<uint8_t>(op - code(Opcode::ADD_ASSIGN)));
-        } else if (stack_[0].observed && !real && op != code(Opcode::DIVIDE_ASSIGN)) {
-          add(FusedStep::UpdateI, static_cast<uint8_t>(op - code(Opcode::ADD_ASSIGN)));
+          add(FusedStep::UpdateR, static_cast<uint8_t>(compoundArithmetic(op)));
+        } else if (stack_[0].observed && !real && op != opcodeByte(Opcode::DIVIDE_ASSIGN)) {
+          add(FusedStep::UpdateI, static_cast<uint8_t>(compoundArithmetic(op)));
         } else {
           add(FusedStep::End, 0);
         }
         out_.end = op;
         return Decoded::Statement;
-      } else if (op == code(Opcode::JUMP_IF_FALSE) || op == code(Opcode::JUMP_IF_TRUE)) {
+      } else if (op == opcodeByte(Opcode::JUMP_IF_FALSE) ||
+                 op == opcodeByte(Opcode::JUMP_IF_TRUE)) {
         if (depth_ != 1) return Decoded::NotAStatement;
         if (!value(stack_[0])) return Decoded::NotNow;
         out_.valueIsReal = stack_[0].real;
@@ -190,7 +231,7 @@ class Decoder {
   }
   void integer(int16_t v) {
     out_.integers[steps_] = v;
-    push({false, false, false, true, v, add(FusedStep::ConstantI, steps_), 3});
+    push(Pending::constant(v, add(FusedStep::ConstantI, steps_)));
   }
 
   // Makes a pending reference a read of the number it holds now; false when
@@ -222,36 +263,31 @@ class Decoder {
       if (!right.real) add(FusedStep::ToRealTop, 0);
       if (!left.real) add(FusedStep::ToRealBelow, 0);
     };
-    if (op >= 0x07 && op <= 0x0C) {
-      if (integers) return {false, false, false, false, 0, add(FusedStep::CompareI, op), 9};
+    if (isComparison(op)) {
+      if (integers) return Pending::number(false, add(FusedStep::CompareI, op));
       toReal();
-      return {false, false, false, false, 0, add(FusedStep::CompareR, op), 9};
+      return Pending::number(false, add(FusedStep::CompareR, op));
     }
-    if (op == code(Opcode::modulo)) {
-      if (integers) return {false, false, false, false, 0, add(FusedStep::ModuloI, 0), 9};
-      if (!right.real) return {false, true, false, false, 0, add(FusedStep::ModuloRI, 0), 9};
+    if (op == opcodeByte(Opcode::modulo)) {
+      if (integers) return Pending::number(false, add(FusedStep::ModuloI, 0));
+      if (!right.real) return Pending::number(true, add(FusedStep::ModuloRI, 0));
       toReal();
-      return {false, true, false, false, 0, add(FusedStep::ModuloR, 0), 9};
+      return Pending::number(true, add(FusedStep::ModuloR, 0));
     }
-    const int arithmetic = op - 0x01;  // add, subtract, multiply, divide
+    const int arithmetic = static_cast<int>(operatorArithmetic(op));
     if (integers)
-      return {false,
-              false,
-              false,
-              0,
-              add(static_cast<FusedStep::Kind>(FusedStep::AddI + arithmetic), 0),
-              9};
+      return Pending::number(false,
+                             add(static_cast<FusedStep::Kind>(FusedStep::AddI + arithmetic), 0));
     toReal();
-    return {
-        false, true, false, 0, add(static_cast<FusedStep::Kind>(FusedStep::AddR + arithmetic), 0),
-        9};
+    return Pending::number(true,
+                           add(static_cast<FusedStep::Kind>(FusedStep::AddR + arithmetic), 0));
   }
 
   // Whether the statement just decoded goes on to the one after it: an
   // assignment statement whose last step is a store of its own kind.
   bool goesOn() const {
     const FusedStep::Kind last = out_.steps[steps_ - 1].kind;
-    return out_.end != code(Opcode::assign) && last >= FusedStep::StoreI &&
+    return out_.end != opcodeByte(Opcode::assign) && last >= FusedStep::StoreI &&
            last <= FusedStep::UpdateR;
   }
 

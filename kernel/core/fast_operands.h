@@ -12,11 +12,12 @@
 #include "kernel/core/arithmetic.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables_state.h"
+#include "kernel/platform/memory.h"
 
 namespace qv::fast {
 
 [[gnu::always_inline]] inline uint16_t word(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  return wordAt(p);
 }
 [[gnu::always_inline]] inline void setWord(uint8_t* p, uint16_t v) {
   std::memcpy(p, &v, 2);  // the host is little-endian, as the guest

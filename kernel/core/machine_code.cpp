@@ -2,8 +2,11 @@
 
 #include <x86emu.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "kernel/platform/machine.h"
 #include "kernel/platform/shared_library.h"
@@ -14,8 +17,6 @@ namespace {
 
 constexpr uint8_t kHalt = 0xF4;
 constexpr uint32_t kPage = X86EMU_PAGE_SIZE;
-// Guest code reached through a vector may run this long.
-constexpr uint64_t kInterruptCodeBudget = 50'000'000;
 
 // The emulator's functions, from libx86emu loaded when machine code first
 // runs: most runs never call any, and loading and relocating the library cost
@@ -53,6 +54,48 @@ struct Session {
   Machine* machine = nullptr;
   x86emu_memio_handler_t memory = nullptr;  // the emulator's own memory access
   bool fault = false;
+  x86emu_t* emu = nullptr;
+  Session* outer = nullptr;  // the run whose service started this one
+  int level = 1;             // of the nesting, the outermost run being 1
+};
+
+// The runs of guest code nested on each context's stack: guest code calls a
+// service, which calls guest code again through a vector (INT 16h, INT 28h
+// ...), each level with an emulator and host frames of its own. The newest
+// run of each machine's context, on this thread.
+thread_local std::map<std::pair<const Machine*, ContextId>, Session*> innermostRuns;
+
+// Stops every run of the nesting that `s` ends, as faulting code: each stops
+// once its service returns to it.
+void abandonNesting(Session* s) {
+  for (; s != nullptr; s = s->outer) {
+    s->fault = true;
+    if (s->emu != nullptr) emulator().stop(s->emu);
+  }
+}
+
+// The innermost run while it exists; the one before it again afterwards.
+class NestingEntry {
+ public:
+  NestingEntry(Machine& m, Session& s) : key_(&m, m.currentContext()) {
+    Session*& innermost = innermostRuns[key_];
+    s.outer = innermost;
+    s.level = innermost ? innermost->level + 1 : 1;
+    innermost = &s;
+  }
+  ~NestingEntry() {
+    auto it = innermostRuns.find(key_);
+    if (it->second->outer) {
+      it->second = it->second->outer;
+    } else {
+      innermostRuns.erase(it);
+    }
+  }
+  NestingEntry(const NestingEntry&) = delete;
+  NestingEntry& operator=(const NestingEntry&) = delete;
+
+ private:
+  std::pair<const Machine*, ContextId> key_;
 };
 
 Session& sessionOf(x86emu_t* emu) {
@@ -143,17 +186,31 @@ std::unique_ptr<x86emu_t, EmulatorDeleter> makeEmulator(Machine& m, Session& s) 
   for (uint32_t at = 0; at < 0x10000; at += kPage)
     emulator().setPage(emu.get(), Memory::kSize + at, memory + at);
   emu->_private = &s;
+  s.emu = emu.get();
   s.machine = &m;
   s.memory = emulator().setMemoryAccess(emu.get(), memio);
   emulator().setInterrupts(emu.get(), interruptHandler);
   return emu;
 }
 
-// Runs from CS:IP until the HLT at `halt`; the outcome.
+// Runs from CS:IP until the HLT at `halt`; the outcome. A nested run takes
+// its instructions from what the runs around it have left, and they lose
+// what it ran.
 CodeOutcome runToHalt(x86emu_t* emu, Session& s, FarPtr halt, uint16_t stackAfter,
                       uint64_t budget) {
-  emu->max_instr = emu->x86.R_TSC + budget;
+  if (s.outer != nullptr) {
+    const x86emu_t* outer = s.outer->emu;
+    budget = std::min(budget, outer->max_instr - std::min(outer->max_instr, outer->x86.R_TSC));
+  }
+  const uint64_t start = emu->x86.R_TSC;
+  emu->max_instr = start + budget;
   emulator().run(emu, X86EMU_RUN_MAX_INSTR);
+  for (Session* o = s.outer; o != nullptr; o = o->outer) {
+    // At least its current count, so that it stops as runaway at once.
+    const uint64_t ran = emu->x86.R_TSC - start;
+    o->emu->max_instr = std::max(o->emu->max_instr - std::min(o->emu->max_instr, ran),
+                                 std::max<uint64_t>(o->emu->x86.R_TSC, 1));
+  }
   if (s.fault) return CodeOutcome::Fault;
   const bool atHalt = emu->x86.R_CS == halt.segment && emu->x86.R_IP == halt.offset + 1u;
   if (!atHalt) return emu->x86.R_TSC >= emu->max_instr ? CodeOutcome::Runaway : CodeOutcome::Fault;
@@ -165,6 +222,12 @@ CodeOutcome runToHalt(x86emu_t* emu, Session& s, FarPtr halt, uint16_t stackAfte
 CodeOutcome runFrom(Machine& m, FarPtr entry, FarPtr stack, FarPtr halt, uint16_t stackAfter,
                     Registers& r, uint64_t budget) {
   Session s;
+  const NestingEntry nesting(m, s);
+  // Past the last level, and under a run already being stopped, nothing runs.
+  if (s.level > kMaxCodeNesting || (s.outer != nullptr && s.outer->fault)) {
+    abandonNesting(&s);
+    return CodeOutcome::Fault;
+  }
   auto emu = makeEmulator(m, s);
   setGeneral(emu.get(), r);
   emulator().setSegment(emu.get(), emu->x86.R_SS_SEL, stack.segment);
@@ -204,7 +267,7 @@ bool runInterruptCode(Machine& m, FarPtr at, Registers& r) {
   mem.write16(r.ss, static_cast<uint16_t>(frame + 2), halt.segment);
   mem.write16(r.ss, static_cast<uint16_t>(frame + 4), r.flags);
   return runFrom(m, at, {r.ss, frame}, halt, static_cast<uint16_t>(frame + 6), r,
-                 kInterruptCodeBudget) == CodeOutcome::Returned;
+                 kCodeInstructionBudget) == CodeOutcome::Returned;
 }
 
 }  // namespace qv

@@ -14,6 +14,13 @@ namespace qv {
 
 class Machine;
 
+// Instructions guest code may run before it is stopped as runaway: a run and
+// the runs nested in it (through the services it calls) together.
+inline constexpr uint64_t kCodeInstructionBudget = 50'000'000;
+// Runs of guest code alive at once on one context's stack: a run nested
+// deeper stops them all as faulting code.
+inline constexpr int kMaxCodeNesting = 4;
+
 enum class CodeOutcome : uint8_t {
   Returned,  // the code came back with the stack as it found it
   Fault,     // an exception the code did not handle, or a corrupted return
@@ -27,7 +34,8 @@ enum class CodeOutcome : uint8_t {
 CodeOutcome callFarCode(Machine& m, FarPtr entry, FarPtr stack, Registers& r, uint64_t budget);
 
 // The machine's code runner: guest code reached through an interrupt vector
-// runs until its IRET (on the stack of the caller's registers, SS:SP).
+// runs until its IRET (on the stack of the caller's registers, SS:SP); false
+// when it faulted or ran away, or was not run.
 bool runInterruptCode(Machine& m, FarPtr at, Registers& r);
 
 }  // namespace qv

@@ -77,6 +77,46 @@ constexpr bool mnemonicsDistinct() {
 }
 static_assert(mnemonicsDistinct(), "mnemonics are read without case, so each must differ");
 
+constexpr uint8_t opcodeByte(Opcode op) {
+  return static_cast<uint8_t>(op);
+}
+
+// Families of opcodes that the engines and the tools take by range, and the
+// orders of opcodes.def those ranges rely on.
+inline constexpr bool isDigitPush(uint8_t op) {
+  return op >= opcodeByte(Opcode::push0) && op <= opcodeByte(Opcode::push9);
+}
+// The integer a digit push pushes.
+inline constexpr int16_t digitOf(uint8_t op) {
+  return static_cast<int16_t>(op - opcodeByte(Opcode::push0));
+}
+// add, subtract, multiply, divide.
+inline constexpr bool isBasicArithmetic(uint8_t op) {
+  return op >= opcodeByte(Opcode::add) && op <= opcodeByte(Opcode::divide);
+}
+// ADD_ASSIGN, SUBTRACT_ASSIGN, MULTIPLY_ASSIGN, DIVIDE_ASSIGN.
+inline constexpr bool isBasicCompound(uint8_t op) {
+  return op >= opcodeByte(Opcode::ADD_ASSIGN) && op <= opcodeByte(Opcode::DIVIDE_ASSIGN);
+}
+// isEqual to isGreaterOrEqual.
+inline constexpr bool isComparison(uint8_t op) {
+  return op >= opcodeByte(Opcode::isEqual) && op <= opcodeByte(Opcode::isGreaterOrEqual);
+}
+static_assert(opcodeByte(Opcode::push9) - opcodeByte(Opcode::push0) == 9);
+static_assert(opcodeByte(Opcode::subtract) == opcodeByte(Opcode::add) + 1 &&
+              opcodeByte(Opcode::multiply) == opcodeByte(Opcode::add) + 2 &&
+              opcodeByte(Opcode::divide) == opcodeByte(Opcode::add) + 3 &&
+              opcodeByte(Opcode::power) == opcodeByte(Opcode::add) + 4);
+static_assert(opcodeByte(Opcode::SUBTRACT_ASSIGN) == opcodeByte(Opcode::ADD_ASSIGN) + 1 &&
+              opcodeByte(Opcode::MULTIPLY_ASSIGN) == opcodeByte(Opcode::ADD_ASSIGN) + 2 &&
+              opcodeByte(Opcode::DIVIDE_ASSIGN) == opcodeByte(Opcode::ADD_ASSIGN) + 3 &&
+              opcodeByte(Opcode::POWER_ASSIGN) == opcodeByte(Opcode::ADD_ASSIGN) + 4);
+static_assert(opcodeByte(Opcode::isNotEqual) == opcodeByte(Opcode::isEqual) + 1 &&
+              opcodeByte(Opcode::isLess) == opcodeByte(Opcode::isEqual) + 2 &&
+              opcodeByte(Opcode::isGreater) == opcodeByte(Opcode::isEqual) + 3 &&
+              opcodeByte(Opcode::isLessOrEqual) == opcodeByte(Opcode::isEqual) + 4 &&
+              opcodeByte(Opcode::isGreaterOrEqual) == opcodeByte(Opcode::isEqual) + 5);
+
 inline constexpr bool isStatement(uint8_t code) {
   return code >= kFirstStatementOpcode;
 }

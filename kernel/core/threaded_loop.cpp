@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "kernel/core/dispatch.h"
 #include "kernel/core/fast_operands.h"
@@ -35,13 +36,13 @@ using fast::word;
 
 // 1 when a comparison opcode holds for c (-1, 0, +1), else 0.
 [[gnu::always_inline]] inline int32_t holds(uint8_t op, int c) {
-  switch (op) {
-    case 0x07: return c == 0;
-    case 0x08: return c != 0;
-    case 0x09: return c < 0;
-    case 0x0A: return c > 0;
-    case 0x0B: return c <= 0;
-    default: return c >= 0;
+  switch (static_cast<Opcode>(op)) {
+    case Opcode::isEqual: return c == 0;
+    case Opcode::isNotEqual: return c != 0;
+    case Opcode::isLess: return c < 0;
+    case Opcode::isGreater: return c > 0;
+    case Opcode::isLessOrEqual: return c <= 0;
+    default: return c >= 0;  // isGreaterOrEqual
   }
 }
 
@@ -49,9 +50,9 @@ using fast::word;
 // multiply, divide, MOD, the comparisons), where no error is possible.
 [[gnu::always_inline]] inline bool fusedOperator(uint8_t op, const NumericValue& b,
                                                  const NumericValue& a, NumericValue& out) {
-  if (op >= 0x01 && op <= 0x04) return quickArithmetic(static_cast<Arithmetic>(op - 1), b, a, out);
-  if (op == 0x6A) return quickModulo(b, a, out);
-  if (op < 0x07 || op > 0x0C) return false;
+  if (isBasicArithmetic(op)) return quickArithmetic(operatorArithmetic(op), b, a, out);
+  if (op == opcodeByte(Opcode::modulo)) return quickModulo(b, a, out);
+  if (!isComparison(op)) return false;
   out = {true, static_cast<int16_t>(holds(op, compareNumbers(b, a))), 0.0};
   return true;
 }
@@ -84,22 +85,22 @@ using fast::word;
 // cell does not fit (the handler then raises error 6).
 [[gnu::always_inline]] inline bool pushNumber(uint8_t* stack, uint16_t& sp, const NumericValue& v) {
   if (v.isInteger) {
-    if (sp + 3 > kValueStackSize) return false;
+    if (sp + kIntegerCellSize > kValueStackSize) return false;
     const uint32_t cell = static_cast<uint16_t>(v.integer) | (uint32_t{kIntegerCell} << 16);
     std::memcpy(stack + sp, &cell, 4);  // the stack has room past its end for this
-    sp = static_cast<uint16_t>(sp + 3);
+    sp = static_cast<uint16_t>(sp + kIntegerCellSize);
     return true;
   }
-  if (sp + 9 > kValueStackSize) return false;
+  if (sp + kRealCellSize > kValueStackSize) return false;
   std::memcpy(stack + sp, &v.real, 8);
   stack[sp + 8] = kRealCell;
-  sp = static_cast<uint16_t>(sp + 9);
+  sp = static_cast<uint16_t>(sp + kRealCellSize);
   return true;
 }
 
 // Whether a number's cell fits on the stack at sp.
 [[gnu::always_inline]] inline bool fits(uint16_t sp, const NumericValue& v) {
-  return sp + (v.isInteger ? 3 : 9) <= kValueStackSize;
+  return sp + (v.isInteger ? kIntegerCellSize : kRealCellSize) <= kValueStackSize;
 }
 
 // NEXT for the loop whose body is at `body`: the newest frame's, with an
@@ -420,7 +421,10 @@ updateI : {
   if (flags & vflag::kNoData) return stmt;
   uint8_t* block = data + fast::word(data + target + 3);
   const int32_t old = static_cast<int16_t>(fast::word(block));
-  const int32_t n = arg == 0 ? old + top->i : arg == 1 ? old - top->i : old * top->i;
+  const auto op = static_cast<Arithmetic>(arg);
+  const int32_t n = op == Arithmetic::Add        ? old + top->i
+                    : op == Arithmetic::Subtract ? old - top->i
+                                                 : old * top->i;
   if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
   fast::setWord(block, static_cast<uint16_t>(n));
   data[target] = storedFlags(flags, vflag::kInteger);
@@ -433,11 +437,11 @@ updateR : {
   uint8_t* block = data + fast::word(data + target + 3);
   double x = 0.0;
   std::memcpy(&x, block, 8);
-  switch (arg) {
-    case 0: x += top->r; break;
-    case 1: x -= top->r; break;
-    case 2: x *= top->r; break;
-    default:
+  switch (static_cast<Arithmetic>(arg)) {
+    case Arithmetic::Add: x += top->r; break;
+    case Arithmetic::Subtract: x -= top->r; break;
+    case Arithmetic::Multiply: x *= top->r; break;
+    default:  // Divide
       if (top->r == 0.0) return stmt;
       x /= top->r;
       break;
@@ -448,12 +452,12 @@ updateR : {
   QV_STEP();
 }
 jumpI:
-  pc = (top->i != 0) == (f->end == static_cast<uint8_t>(Opcode::JUMP_IF_TRUE))
+  pc = (top->i != 0) == (f->end == opcodeByte(Opcode::JUMP_IF_TRUE))
            ? f->jumpTarget
            : static_cast<uint16_t>(pc + f->length);
   goto ended;
 jumpR:
-  pc = (top->r != 0.0) == (f->end == static_cast<uint8_t>(Opcode::JUMP_IF_TRUE))
+  pc = (top->r != 0.0) == (f->end == opcodeByte(Opcode::JUMP_IF_TRUE))
            ? f->jumpTarget
            : static_cast<uint16_t>(pc + f->length);
   goto ended;
@@ -489,7 +493,7 @@ boundary:
 finish:
   pc = static_cast<uint16_t>(pc + f->length);
   // An assignment inside a statement: the opcodes after it go on.
-  if (f->end == static_cast<uint8_t>(Opcode::assign)) return pc;
+  if (f->end == opcodeByte(Opcode::assign)) return pc;
 ended:
   // The boundary after it, as the loop does it when there is nothing else to do.
   k.interp.restartAddress = pc;
@@ -506,9 +510,8 @@ end : {
                                  ? NumericValue{false, 0, values[1].r}
                                  : NumericValue{true, static_cast<int16_t>(values[1].i), 0.0};
   NumericValue stored = value, old;
-  if (code >= static_cast<uint8_t>(Opcode::ADD_ASSIGN) &&
-      !(fast::entryNumber(data, target, old) &&
-        quickArithmetic(static_cast<Arithmetic>(code - 0x87), old, value, stored)))
+  if (isBasicCompound(code) && !(fast::entryNumber(data, target, old) &&
+                                 quickArithmetic(compoundArithmetic(code), old, value, stored)))
     return stmt;
   if (!storeInPlace(data, target, stored)) return stmt;
   QV_STEP();
@@ -549,39 +552,113 @@ bool segmentFits(uint16_t segment) {
          (uint32_t{segment} << 4) + 0x10000u + 16 <= Memory::kSize;
 }
 
+// The engine's own paths of the opcodes that have one.
+enum class FastPath : uint8_t {
+  Handler,  // none: the opcode's handler
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Modulo,
+  Comparison,
+  SquareRoot,
+  PushDigit,
+  PushByte,
+  PushInteger,
+  PushReal,
+  PushVariable,
+  PushElement,
+  SetLine,
+  Assign,
+  CompoundAssign,
+  Jump,
+  JumpIfFalse,
+  JumpIfTrue,
+  Gosub,
+  Return,
+  Next,
+};
+
+constexpr FastPath fastPathOf(Opcode op) {
+  const uint8_t byte = opcodeByte(op);
+  if (isComparison(byte)) return FastPath::Comparison;
+  if (isDigitPush(byte)) return FastPath::PushDigit;
+  if (isBasicCompound(byte)) return FastPath::CompoundAssign;
+  switch (op) {
+    case Opcode::add: return FastPath::Add;
+    case Opcode::subtract: return FastPath::Subtract;
+    case Opcode::multiply: return FastPath::Multiply;
+    case Opcode::divide: return FastPath::Divide;
+    case Opcode::modulo: return FastPath::Modulo;
+    case Opcode::squareRoot: return FastPath::SquareRoot;
+    case Opcode::pushByte: return FastPath::PushByte;
+    case Opcode::pushInteger: return FastPath::PushInteger;
+    case Opcode::pushReal: return FastPath::PushReal;
+    case Opcode::pushVariable: return FastPath::PushVariable;
+    case Opcode::pushElement: return FastPath::PushElement;
+    case Opcode::setLine: return FastPath::SetLine;
+    case Opcode::assign:
+    case Opcode::assignStatement: return FastPath::Assign;
+    case Opcode::GOTO: return FastPath::Jump;
+    case Opcode::JUMP_IF_FALSE: return FastPath::JumpIfFalse;
+    case Opcode::JUMP_IF_TRUE: return FastPath::JumpIfTrue;
+    case Opcode::GOSUB: return FastPath::Gosub;
+    case Opcode::RETURN: return FastPath::Return;
+    case Opcode::NEXT: return FastPath::Next;
+    default: return FastPath::Handler;
+  }
+}
+
+// The fast path of every row of opcodes.def, by opcode.
+constexpr FastPath kFastPaths[] = {
+#define QV_OP(code, mnemonic, operands, handler, small) fastPathOf(Opcode::mnemonic),
+#include "kernel/core/opcodes.def"
+#undef QV_OP
+};
+static_assert(std::size(kFastPaths) == kOpcodeCount);
+
 }  // namespace
 
 bool threadedLoop(Kernel& k) {
   if (!segmentFits(k.programSegment) || !segmentFits(k.dataSegment)) return false;
   const auto& table = dispatchTable(k.edition);
 
+  // The label of each opcode: its fast path, or its handler where the
+  // edition lacks it.
+  static void* const kPaths[] = {&&handler,
+                                 &&add,
+                                 &&subtract,
+                                 &&multiply,
+                                 &&divide,
+                                 &&modulo,
+                                 &&comparison,
+                                 &&squareRoot,
+                                 &&pushDigit,
+                                 &&pushByte,
+                                 &&pushInteger,
+                                 &&pushReal,
+                                 &&pushVariable,
+                                 &&pushElement,
+                                 &&setLine,
+                                 &&assign,
+                                 &&compoundAssign,
+                                 &&jump,
+                                 &&jumpIfFalse,
+                                 &&jumpIfTrue,
+                                 &&gosub,
+                                 &&returnFromGosub,
+                                 &&next};
+  static_assert(std::size(kPaths) == static_cast<size_t>(FastPath::Next) + 1);
   void* labels[256];
-  for (int i = 0; i < 256; ++i) labels[i] = i < kOpcodeCount ? &&handler : &&badOpcode;
-  labels[0x01] = &&add;
-  labels[0x02] = &&subtract;
-  labels[0x03] = &&multiply;
-  labels[0x04] = &&divide;
-  for (int i = 0x07; i <= 0x0C; ++i) labels[i] = &&comparison;
-  for (int i = 0x14; i <= 0x1D; ++i) labels[i] = &&pushDigit;
-  labels[0x1E] = &&pushByte;
-  labels[0x1F] = &&pushInteger;
-  labels[0x20] = &&pushReal;
-  labels[0x21] = &&pushVariable;
-  labels[0x22] = &&pushElement;
-  labels[0x24] = &&setLine;
-  labels[0x29] = &&assign;
-  labels[0x6A] = &&modulo;
-  labels[0x79] = &&squareRoot;
-  labels[0x86] = &&assign;
-  for (int i = 0x87; i <= 0x8A; ++i) labels[i] = &&compoundAssign;
-  labels[0x8F] = &&jump;
-  labels[0x90] = &&jumpIfFalse;
-  labels[0x91] = &&jumpIfTrue;
-  labels[0x92] = &&gosub;
-  labels[0x93] = &&returnFromGosub;
-  labels[0xA3] = &&next;
-  for (int i = 0; i < kOpcodeCount; ++i)
-    if (k.edition == Edition::Small && kOpcodes[i].missingInSmall) labels[i] = &&handler;
+  for (int i = 0; i < 256; ++i) {
+    if (i >= kOpcodeCount) {
+      labels[i] = &&badOpcode;
+    } else if (k.edition == Edition::Small && kOpcodes[i].missingInSmall) {
+      labels[i] = &&handler;
+    } else {
+      labels[i] = kPaths[static_cast<int>(kFastPaths[i])];
+    }
+  }
 
   // One word to test at a statement boundary: the machine's, whose host bit
   // real-time hosts set from their threads, or one of the loop's own.
@@ -678,7 +755,7 @@ boundary:
   // --- Pushes -------------------------------------------------------------
 pushDigit:
   if (sp + 3 > kValueStackSize) QV_HANDLER();
-  pushNumber(stack, sp, {true, static_cast<int16_t>(op - 0x14), 0.0});
+  pushNumber(stack, sp, {true, digitOf(op), 0.0});
   QV_NEXT_OPCODE();
 
 pushByte:
@@ -709,16 +786,16 @@ pushVariable:
   if (pc <= 0xFFF0 && sp + 5 <= kValueStackSize) {
     const uint8_t next = program[pc + 1];
     uint16_t length = 0;  // of the constant's instruction
-    if (next >= 0x14 && next <= 0x1D) {
-      a = {true, static_cast<int16_t>(next - 0x14), 0.0};
+    if (isDigitPush(next)) {
+      a = {true, digitOf(next), 0.0};
       length = 1;
-    } else if (next == 0x1E) {
+    } else if (next == opcodeByte(Opcode::pushByte)) {
       a = {true, program[pc + 2], 0.0};
       length = 2;
-    } else if (next == 0x1F) {
+    } else if (next == opcodeByte(Opcode::pushInteger)) {
       a = {true, static_cast<int16_t>(word(program + pc + 2)), 0.0};
       length = 3;
-    } else if (next == 0x22) {
+    } else if (next == opcodeByte(Opcode::pushElement)) {
       const uint16_t entry = fast::scalarEntry(data, program[pc]);
       if (entry != 0 && fast::entryNumber(data, entry, b) && b.isInteger && b.integer != -1) {
         fast::setWord(stack + sp, static_cast<uint16_t>(b.integer));
@@ -816,29 +893,35 @@ pushResult:
   // at once, as its fast path would take the pushed cell; anything else, or
   // a reference its fast path leaves to the handler, gets the cell.
 storeResult : {
+  constexpr uint8_t kFirstTaker = opcodeByte(Opcode::assignStatement);
+  constexpr uint8_t kLastTaker = opcodeByte(Opcode::JUMP_IF_TRUE);
+  static_assert(kFirstTaker + 1 == opcodeByte(Opcode::ADD_ASSIGN) &&
+                opcodeByte(Opcode::DIVIDE_ASSIGN) < opcodeByte(Opcode::JUMP_IF_FALSE) &&
+                opcodeByte(Opcode::JUMP_IF_FALSE) + 1 == kLastTaker);
   const uint8_t next = program[pc];
-  if (static_cast<uint8_t>(next - 0x86) > 0x91 - 0x86 && next != 0x29) {
+  const bool assigns = next == opcodeByte(Opcode::assign);
+  if (static_cast<uint8_t>(next - kFirstTaker) > kLastTaker - kFirstTaker && !assigns) {
     pushNumber(stack, sp, result);
     QV_NEXT_OPCODE();
   }
-  if (next == 0x29 || next <= 0x8A) {
+  if (assigns || next <= opcodeByte(Opcode::DIVIDE_ASSIGN)) {
     uint16_t size = 0;
     const uint16_t entry = fast::referenceEntry(stack, sp, data, size);
     if (entry != 0) {
       NumericValue stored = result;
-      if ((next == 0x29 || next == 0x86 ||
+      if ((assigns || next == kFirstTaker ||
            (fast::entryNumber(data, entry, b) &&
-            quickArithmetic(static_cast<Arithmetic>(next - 0x87), b, result, stored))) &&
+            quickArithmetic(compoundArithmetic(next), b, result, stored))) &&
           storeInPlace(data, entry, stored)) {
         sp = static_cast<uint16_t>(sp - size);
         ++pc;
-        if (next == 0x29) QV_NEXT_OPCODE();
+        if (assigns) QV_NEXT_OPCODE();
         goto boundary;
       }
     }
-  } else if (next >= 0x90 && pc < 0xFFFE) {
+  } else if (next >= opcodeByte(Opcode::JUMP_IF_FALSE) && pc < 0xFFFE) {
     const bool truth = result.isInteger ? result.integer != 0 : result.real != 0.0;
-    if (truth == (next == 0x91)) {
+    if (truth == (next == opcodeByte(Opcode::JUMP_IF_TRUE))) {
       pc = word(program + pc + 1);
     } else {
       pc = static_cast<uint16_t>(pc + 3);
@@ -857,7 +940,7 @@ assign : {  // reference, value -> store in place
   const uint16_t entry = fast::referenceEntry(stack, below, data, sizeB);
   if (entry == 0 || !storeInPlace(data, entry, a)) QV_HANDLER();
   sp = static_cast<uint16_t>(below - sizeB);
-  if (op == 0x29) QV_NEXT_OPCODE();
+  if (op == opcodeByte(Opcode::assign)) QV_NEXT_OPCODE();
   goto boundary;
 }
 
@@ -867,7 +950,7 @@ compoundAssign : {  // reference op= value, stored back in place
   const auto below = static_cast<uint16_t>(sp - sizeA);
   const uint16_t entry = fast::referenceEntry(stack, below, data, sizeB);
   if (entry == 0 || !fast::entryNumber(data, entry, b)) QV_HANDLER();
-  if (!quickArithmetic(static_cast<Arithmetic>(op - 0x87), b, a, result)) QV_HANDLER();
+  if (!quickArithmetic(compoundArithmetic(op), b, a, result)) QV_HANDLER();
   if (!storeInPlace(data, entry, result)) QV_HANDLER();
   sp = static_cast<uint16_t>(below - sizeB);
   goto boundary;
@@ -886,7 +969,7 @@ jumpIfTrue : {
   if (sizeA == 0) QV_HANDLER();
   const bool truth = a.isInteger ? a.integer != 0 : a.real != 0.0;
   sp = static_cast<uint16_t>(sp - sizeA);
-  if (truth == (op == 0x91)) {
+  if (truth == (op == opcodeByte(Opcode::JUMP_IF_TRUE))) {
     pc = word(program + pc);
   } else {
     pc = static_cast<uint16_t>(pc + 2);

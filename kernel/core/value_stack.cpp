@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 int16_t stackWord(const ValueStack& s, int at) {
-  return static_cast<int16_t>(s.bytes[at] | (s.bytes[at + 1] << 8));
+  return static_cast<int16_t>(wordAt(&s.bytes[at]));
 }
 
 bool pushCell(Kernel& k, const uint8_t* bytes, uint16_t size) {
@@ -33,7 +33,7 @@ bool readReferenced(Kernel& k, uint8_t number, int16_t index, Operand& out) {
   if (v.isInteger()) {
     const uint8_t* data = dataAt(k, v.address);
     out.kind = kKindInteger;
-    out.integer = static_cast<int16_t>(data[0] | (data[1] << 8));
+    out.integer = static_cast<int16_t>(wordAt(data));
   } else if (v.isReal()) {
     out.kind = kKindReal;
     std::memcpy(&out.real, dataAt(k, v.address), sizeof out.real);
@@ -142,8 +142,7 @@ enum class Peeked { kOther, kNumber, kString };
   }
   if (v.isInteger()) {
     const uint8_t* data = dataAt(k, v.address);
-    out = Operand{
-        kKindInteger, static_cast<int16_t>(data[0] | (data[1] << 8)), 0.0, 0, 0, number, -1};
+    out = Operand{kKindInteger, static_cast<int16_t>(wordAt(data)), 0.0, 0, 0, number, -1};
     return Peeked::kNumber;
   }
   out = Operand{kKindString, 0, 0.0, v.address, v.length, number, -1};

@@ -18,6 +18,12 @@ inline constexpr uint8_t kVariableCell = 0x21;  // number, type             (2 b
 inline constexpr uint8_t kElementCell = 0x22;   // index16, 0x1F, number, type (5 bytes)
 inline constexpr int kValueStackSize = 289;
 
+// Bytes of each kind of cell.
+inline constexpr int kIntegerCellSize = 3;
+inline constexpr int kRealCellSize = 9;
+inline constexpr int kVariableCellSize = 2;
+inline constexpr int kElementCellSize = 5;
+
 // Operand kinds.
 inline constexpr uint16_t kKindInteger = 0;
 inline constexpr uint16_t kKindReal = 1;

@@ -6,6 +6,7 @@
 
 #include "kernel/core/errors.h"
 #include "kernel/core/variables_internal.h"
+#include "kernel/platform/memory.h"
 
 namespace qv {
 
@@ -251,15 +252,13 @@ void deleteTemporary(Kernel& k, uint8_t number) {
   VariableState& v = k.vars;
   uint8_t* const area = dataAt(k, 0);
   uint8_t* const slot = area + vars::slotAddress(number);
-  const auto record = static_cast<uint16_t>(slot[0] | slot[1] << 8);
+  const auto record = wordAt(slot);
   const uint8_t* const entry = area + record;
   const uint8_t flags = entry[0];
   if (record + kScalarRecordSize != v.recordsEnd || (flags & vflag::kArray))
     return deleteVariable(k, number);
   // Released first: a compaction it starts moves the record's address too.
-  if (!(flags & vflag::kNoData))
-    releaseData(k, static_cast<uint16_t>(entry[3] | entry[4] << 8),
-                static_cast<uint16_t>(entry[1] | entry[2] << 8));
+  if (!(flags & vflag::kNoData)) releaseData(k, wordAt(entry + 3), wordAt(entry + 1));
   v.recordsEnd = record;
   slot[0] = slot[1] = 0;
 }

@@ -36,13 +36,12 @@ inline uint8_t* dataAt(Kernel& k, uint16_t address) {
 namespace vars {
 inline uint16_t word(Kernel& k, uint16_t address) {
   const uint8_t* p = dataAt(k, address);
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  return wordAt(p);
 }
 // A value entry: a scalar record or an element entry, five bytes from its flags.
 inline VariableValue entryAt(Kernel& k, uint16_t entry) {
   const uint8_t* p = dataAt(k, entry);
-  return {p[0], static_cast<uint16_t>(p[1] | (p[2] << 8)),
-          static_cast<uint16_t>(p[3] | (p[4] << 8))};
+  return {p[0], wordAt(p + 1), wordAt(p + 3)};
 }
 }  // namespace vars
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/core/machine_code.h"
+
 namespace qv {
 
 // Error word values of the kernel's own.
@@ -58,8 +60,8 @@ struct DosServicesState {
 struct ServicesState {
   DosServicesState dos;
   uint16_t toneFrequency = 0;  // Hz of the tone being produced, 0 for none
-  // Instructions machine code may run before it is stopped as runaway.
-  uint64_t codeInstructionBudget = 50'000'000;
+  // Instructions CALL CODE's machine code may run before it is stopped as runaway.
+  uint64_t codeInstructionBudget = kCodeInstructionBudget;
 };
 
 }  // namespace qv

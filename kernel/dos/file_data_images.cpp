@@ -20,6 +20,7 @@
 #include "kernel/core/value_stack.h"
 #include "kernel/core/variables.h"
 #include "kernel/dos/dos_services.h"
+#include "kernel/platform/memory.h"
 
 namespace qv {
 
@@ -39,9 +40,6 @@ struct ImageHeader {
   uint16_t usedBytes = 0;
 };
 
-uint16_t wordAt(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 void putWord(uint8_t* p, uint16_t v) {
   p[0] = v & 0xFF;
   p[1] = v >> 8;

@@ -13,6 +13,12 @@
 
 namespace qv {
 
+// The little-endian 16-bit word at p: two bytes of the guest's memory, or of
+// anything laid out as it is.
+inline uint16_t wordAt(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
 struct FarPtr {
   uint16_t segment = 0;
   uint16_t offset = 0;

@@ -173,8 +173,7 @@ void deactivate(Kernel& k) {
   }
   if (rs.apiRequest == 1) {
     rs.apiAnswer = true;
-    rs.apiAnswerLength = rs.apiResultLength;
-    rs.apiAnswerAddress = {k.dataSegment, rs.apiResultOffset};
+    rs.apiAnswerAddress = placeApiResult(k, rs.apiAnswerLength);
   }
   rs.apiRequest = 0;
   rs.keyFeedPollCounter = 0;

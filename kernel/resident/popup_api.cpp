@@ -1,5 +1,8 @@
+// The pop-up interface: a call from another program pops the kernel up with
+// its text, and the program's result answers it.
 #include "kernel/resident/popup_api.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kernel/core/value_stack.h"
@@ -47,22 +50,25 @@ void opGetApiArgument(Kernel& k) {
   storeText(k, number, index, bytes);
 }
 
-// 0xB9: program variable -> its data is the result handed to a synchronous caller.
+// 0xB9: value -> its text (a number's as popString makes it) answers a
+// synchronous caller. The kernel keeps a copy: the temporary that may hold
+// it and the heap's moves after it do not change the answer.
 void opSetApiResult(Kernel& k) {
+  if (!popString(k)) return;
+  std::string text(k.opA.stringLength, '\0');
+  k.mem.copyOut(Memory::linear(k.dataSegment, k.opA.stringAddress), text.data(), text.size());
+  k.resident.apiResult = std::move(text);
+  // The heap as compact as the pop-down leaves it at every call.
   freeTemporaries(k);
   compactHeap(k);
-  if (!popValue(k, false)) return;
-  ResidentState& rs = k.resident;
-  const Operand& b = k.opB;
-  if (b.kind == kKindString) {
-    rs.apiResultOffset = b.stringAddress;
-    rs.apiResultLength = b.stringLength;
-    return;
-  }
-  VariableValue v;
-  if (!readValue(k, static_cast<uint8_t>(b.variable), b.index, v)) return;
-  rs.apiResultOffset = v.address;
-  rs.apiResultLength = v.length;
+}
+
+FarPtr placeApiResult(Kernel& k, uint16_t& length) {
+  const std::string& text = k.resident.apiResult;
+  const uint16_t place = k.vars.heapEnd;
+  length = static_cast<uint16_t>(std::min<size_t>(text.size(), k.vars.freeSpace()));
+  k.mem.copyIn(Memory::linear(k.dataSegment, place), text.data(), length);
+  return {k.dataSegment, place};
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kernel/platform/memory.h"
 #include "kernel/platform/registers.h"
 
 namespace qv {
@@ -17,6 +18,11 @@ inline constexpr uint16_t kApiServed = 0x4F4B;
 
 // The API branch of the video services hook.
 void popUpApi(Kernel& k, Registers& r);
+
+// Writes the program's result into the free space above the heap, which
+// nothing touches while the kernel is popped down, for the caller to read:
+// its address and (as much as fits) its length.
+FarPtr placeApiResult(Kernel& k, uint16_t& length);
 
 void opGetApiArgument(Kernel& k);  // 0xA4
 void opSetApiResult(Kernel& k);    // 0xB9

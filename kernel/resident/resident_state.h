@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "kernel/platform/contexts.h"
 #include "kernel/platform/memory.h"
@@ -115,8 +116,7 @@ struct ResidentState {
   volatile uint8_t apiRequest = 0;  // 0 none, 1 synchronous call served, 2 queued call waits
   uint16_t apiArgumentLength = 0;
   FarPtr apiArgument{};
-  uint16_t apiResultOffset = 0;  // in the kernel's data segment
-  uint16_t apiResultLength = 0;
+  std::string apiResult;  // the text a synchronous caller is answered with
 
   // --- Memory areas ----------------------------------------------------------
   uint8_t noExpandedMemory = 0;

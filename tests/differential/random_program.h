@@ -11,7 +11,8 @@
 // each trapped error resumes after its statement (or reruns it once), a
 // statement entered twice counts its passes in a variable nothing else
 // writes, and a POKE changes only a constant, an operator or an assignment
-// into another of its kind.
+// into another of its kind. Some end with a statement of nested operators
+// over a value stack that has only a few bytes left.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +65,7 @@ class RandomProgram {
              "\npush L0\npushElement A" + std::to_string(a) + "\npush L0, " + leaf() +
              "\nmultiply\nassignStatement\nNEXT");
     statements(3 + c_.below(14), 0, 0);
+    if (c_.oneIn(3)) nearlyFullStack();
     line("END");
     for (int s = 0; s < subroutines_; ++s) {
       line("sub" + std::to_string(s) + ":");
@@ -288,6 +290,46 @@ class RandomProgram {
       out_ += jumpTo(s, e);
     }
     line(out + ":");
+  }
+
+  // Cells that leave a few bytes of the value stack free, then, entered by
+  // a jump, a statement of nested binary operators over variables and
+  // constants: its operators' results stand on the stack below the next
+  // operands. The program ends after it, with the cells still there.
+  void nearlyFullStack() {
+    const unsigned room = c_.below(32);
+    const unsigned reals = c_.below(4);
+    const unsigned integers = (289 - room - 9 * reals) / 3;
+    for (unsigned i = 0; i < integers; ++i) line("push 1000");
+    for (unsigned i = 0; i < reals; ++i) line("push 0.5");
+    if (c_.oneIn(3)) line("push N0");
+    const std::string at = label();
+    line("GOTO " + at + "\n" + at + ":");
+    if (c_.oneIn(4)) {
+      nested(1 + c_.below(2));
+      const std::string after = label();
+      line((c_.oneIn(2) ? "JUMP_IF_FALSE " : "JUMP_IF_TRUE ") + after + "\n" + after + ":");
+      return;
+    }
+    line("push " + numericScalar());
+    nested(1 + c_.below(2));
+    static const char* const kFinish[] = {"assignStatement", "ADD_ASSIGN", "SUBTRACT_ASSIGN",
+                                          "MULTIPLY_ASSIGN"};
+    line(kFinish[c_.below(std::size(kFinish))]);
+  }
+
+  // A tree of the operators the engine runs as one, `depth` levels deep.
+  void nested(unsigned depth) {
+    if (depth == 0) {
+      static const char* const kLeaves[] = {"N0", "N1", "N2", "3", "200", "1000", "0.5"};
+      line(std::string("push ") + kLeaves[c_.below(std::size(kLeaves))]);
+      return;
+    }
+    static const char* const kOperators[] = {"add",    "subtract", "multiply",        "divide",
+                                             "modulo", "isLess",   "isGreaterOrEqual"};
+    nested(depth - 1);
+    nested(c_.oneIn(3) ? 0 : depth - 1);
+    line(kOperators[c_.below(std::size(kOperators))]);
   }
 
   // A POKE of a byte of the sequence: the constant's operand (or a digit's

@@ -35,7 +35,8 @@ TEST(EngineDifferential, RandomProgramsLeaveTheSameBytes) {
 
 // Cells of 3 (integer), 9 (real) and 2 (reference) bytes up to the 289-byte
 // capacity and one past it, the last push alone and fused with an operator;
-// or a whole statement, entered by a jump, run over the cells left below it.
+// or a whole statement, entered by a jump, run over the cells left below it
+// (its operators' results among them).
 TEST(EngineDifferential, TheValueStackTakesExactly289Bytes) {
   struct Case {
     int integers, reals, references;
@@ -59,6 +60,19 @@ TEST(EngineDifferential, TheValueStackTakesExactly289Bytes) {
       {95, 0, 0, "GOTO s\ns:\npush N\npush N, 7\nadd\nassignStatement", 6},
       {0, 30, 0, "GOTO s\ns:\npush N\npush N, 0.5\nadd\nassignStatement", 0},
       {0, 31, 0, "GOTO s\ns:\npush N\npush N, 0.5\nadd\nassignStatement", 6},
+      // N = (N + N) * (N + N): the first sum's cell stays below the second's operands.
+      {93, 0, 0, "GOTO s\ns:\npush N\npush N, N\nadd\npush N, N\nadd\nmultiply\nassignStatement",
+       0},
+      {94, 0, 0, "GOTO s\ns:\npush N\npush N, N\nadd\npush N, N\nadd\nmultiply\nassignStatement",
+       6},
+      {93, 0, 0, "GOTO s\ns:\npush N\npush N, N\nisLess\npush N, N\nmodulo\nadd\nassignStatement",
+       0},
+      {94, 0, 0, "GOTO s\ns:\npush N\npush N, N\nisLess\npush N, N\nmodulo\nadd\nassignStatement",
+       6},
+      {2, 30, 0,
+       "GOTO s\ns:\npush N, 0.5\nmultiply\npush N, N\nsubtract\nisLess\nJUMP_IF_TRUE t\nt:", 0},
+      {2, 30, 1,
+       "GOTO s\ns:\npush N, 0.5\nmultiply\npush N, N\nsubtract\nisLess\nJUMP_IF_TRUE t\nt:", 6},
   };
   for (const Case& c : cases) {
     std::string source = ".var N 0\n.var A 1\npush N, 1\nassignStatement\n";

@@ -100,6 +100,42 @@ TEST_F(MachineCode, RunawayFaultingAndStackBreakingCodeIsStopped) {
   }
 }
 
+// Guest code behind INT 16h that reads its key with DOS function 1, which
+// reads it through INT 16h again: each round nests another run. The nesting
+// stops at a few levels and the CALL CODE that began it fails.
+TEST_F(MachineCode, GuestCodeReenteringItselfThroughAServiceIsStopped) {
+  const uint8_t handler[] = {0xB4, 0x01, 0xCD, 0x21, 0xCF};  // mov ah,1; int 21h; iret
+  machine.memory().copyIn(Memory::linear(0x6000, 0), handler, sizeof handler);
+  machine.setVector(0x16, {0x6000, 0});
+  machine.setCodeRunner(runInterruptCode);
+  call("\\xB4\\x01\\xCD\\x21\\xCB", err::kInternalMemoryCorrupt);  // mov ah,1; int 21h; retf
+  // The machine runs guest code again afterwards.
+  machine.setVector(0x16, {0x6000, 0x10});
+  const uint8_t key[] = {0xB8, 0x41, 0x1E, 0x0C,
+                         0x01, 0xCA, 0x02, 0x00};  // mov ax,1E41h; or al,1; retf 2
+  machine.memory().copyIn(Memory::linear(0x6000, 0x10), key, sizeof key);
+  call("\\xB4\\x01\\xCD\\x21\\xCB");
+  EXPECT_EQ(static_cast<int>(number(0)) & 0xFF, 0x41);
+}
+
+// The budget covers the runs nested in a run: ten DOS key reads, each through
+// INT 16h guest code of some 33 000 instructions, exceed 100 000 together.
+TEST_F(MachineCode, NestedRunsShareTheInstructionBudget) {
+  // mov cx,4000h; loop $; mov ax,1E41h; or al,1; retf 2 (a key waits: ZF clear)
+  const uint8_t handler[] = {0xB9, 0x00, 0x40, 0xE2, 0xFE, 0xB8, 0x41,
+                             0x1E, 0x0C, 0x01, 0xCA, 0x02, 0x00};
+  machine.memory().copyIn(Memory::linear(0x6000, 0), handler, sizeof handler);
+  machine.setVector(0x16, {0x6000, 0});
+  machine.setCodeRunner(runInterruptCode);
+  k.services.codeInstructionBudget = 100000;
+  // mov bx,N; l: mov ah,1; int 21h; dec bx; jnz l; retf
+  const std::string reads = "\\xBB\\x0A\\x00\\xB4\\x01\\xCD\\x21\\x4B\\x75\\xF9\\xCB";
+  call(reads, err::kInternalMemoryCorrupt);
+  k.services.codeInstructionBudget = 1000000;
+  call(reads);
+  EXPECT_EQ(static_cast<int>(number(0)) & 0xFF, 0x41);
+}
+
 TEST_F(MachineCode, PokeAndPeek) {
   run(R"(
 .var P 0
