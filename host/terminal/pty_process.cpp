@@ -1,3 +1,4 @@
+// The foreground program in a pseudo-terminal: started, resized, read, written, waited for.
 #include "host/terminal/pty_process.h"
 
 #include <fcntl.h>
@@ -29,11 +30,11 @@ PtyProcess::~PtyProcess() {
 
 bool PtyProcess::start(const std::string& shell, const std::string& command,
                        const std::vector<std::string>& environment, int rows, int columns,
-                       std::string& error) {
+                       const termios* modes, std::string& error) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  pid_ = forkpty(&master_, nullptr, modes, &size);
   if (pid_ < 0) {
     error = std::string("cannot start a pseudo-terminal: ") + std::strerror(errno);
     return false;
@@ -79,19 +80,29 @@ void PtyProcess::resize(int rows, int columns) {
 }
 
 void PtyProcess::write(std::string_view bytes) {
-  // A program that reads its input slowly gets time to take it (up to two
-  // seconds of waiting); one that never reads cannot hang the host.
-  for (int waits = 0; !bytes.empty() && waits < 2000;) {
-    ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  if (pending_.empty()) bytes.remove_prefix(writeSome(bytes));
+  pending_.append(bytes);
+}
+
+void PtyProcess::flush() {
+  pending_.erase(0, writeSome(pending_));
+}
+
+size_t PtyProcess::writeSome(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      usleep(1000);
-      ++waits;
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      break;  // the program's input is full: the rest waits
     } else {
-      return;
+      return bytes.size();  // the program is gone: nobody takes it
     }
   }
+  return done;
 }
 
 bool PtyProcess::exited() {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/timerfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -48,6 +50,9 @@ constexpr uint64_t kMaxTicksAtOnce = 36;     // a stalled host catches up at mos
 // The foreground's output kept while the kernel covers its screen, to be shown
 // at the pop-down; beyond this its screen is drawn from the emulator instead.
 constexpr size_t kMaxReplay = size_t{4} << 20;
+// This many keys of text or more in one read of the terminal are a burst (a
+// paste without bracketed-paste mode): no one types that fast.
+constexpr size_t kBurstKeys = 16;
 
 std::atomic<bool> resized{false};
 
@@ -59,6 +64,9 @@ struct PendingKey {
   std::string bytes;
   bool passOn = false;  // no PC code: the foreground gets the bytes, the kernel the fallback
   uint64_t id = 0;
+  // A burst: the foreground gets all its bytes in one write while the kernel
+  // is down with no program to trap keys; otherwise it is these keys again.
+  std::vector<TypedKey> parts;
 };
 
 // The word function 0x00 makes of a stored word (see Bios::plainHead).
@@ -72,8 +80,12 @@ uint16_t plainWord(uint16_t word) {
 class TerminalHost : public HostIo {
  public:
   TerminalHost(bool blink, ForegroundScreen& screen, PtyProcess& pty,
-               std::optional<std::vector<KeyEvent>> hotKey)
-      : blink_(blink), screen_(screen), pty_(pty), hotKey_(std::move(hotKey)) {
+               std::optional<std::vector<KeyEvent>> hotKey, std::string hotKeyName)
+      : blink_(blink),
+        screen_(screen),
+        pty_(pty),
+        hotKey_(std::move(hotKey)),
+        hotKeyName_(std::move(hotKeyName)) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     itimerspec period{};
     period.it_interval.tv_nsec = kTickNanoseconds;
@@ -219,6 +231,8 @@ class TerminalHost : public HostIo {
     if (terminal_.isOpen()) terminal_.write("\a");
   }
 
+  std::string hotKeyName() const override { return hotKeyName_; }
+
   // After a pop-down: the foreground's screen again, as it is now.
   void showForeground() {
     if (!terminal_.kernelScreen()) return;
@@ -305,6 +319,16 @@ class TerminalHost : public HostIo {
 
   // The next event of the first waiting key; false when there was none to give.
   bool deliverOne(Machine& m, bool fg) {
+    if (!events_.front().parts.empty()) {
+      PendingKey burst = std::move(events_.front());
+      events_.pop_front();
+      if (fg && !kernelProgramRunning()) {
+        pty_.write(burst.bytes);
+        return true;
+      }
+      for (auto k = burst.parts.rbegin(); k != burst.parts.rend(); ++k)
+        events_.push_front(pending(*k));
+    }
     PendingKey& p = events_.front();
     if (p.passOn && fg) {
       pty_.write(p.bytes);
@@ -339,25 +363,53 @@ class TerminalHost : public HostIo {
     return true;
   }
 
+  // The keys of one read, in order; a run of text keys long enough to be a
+  // burst waits as one.
   void addKeys(const std::vector<TypedKey>& keys) {
-    for (const TypedKey& k : keys) {
-      PendingKey p;
-      p.bytes = k.bytes;
-      p.id = ++lastId_;
-      KeyScript script;
-      if (!k.keys.empty()) script = parseKeyScript(k.keys);
-      if (!k.keys.empty() && script.ok()) {
-        p.events = std::move(script.events);
-        if (hotKey_ && p.events == *hotKey_) p.events = kernelHotKey_;  // the chosen hot key
+    for (auto it = keys.begin(); it != keys.end();) {
+      auto end = std::find_if_not(it, keys.end(), [this](const TypedKey& k) { return text(k); });
+      if (static_cast<size_t>(end - it) >= kBurstKeys) {
+        PendingKey burst;
+        burst.id = ++lastId_;
+        for (auto k = it; k != end; ++k) burst.bytes += k->bytes;
+        burst.parts.assign(it, end);
+        events_.push_back(std::move(burst));
+        it = end;
       } else {
-        p.passOn = true;
-        if (!k.fallback.empty()) {
-          KeyScript fallback = parseKeyScript(k.fallback);
-          if (fallback.ok()) p.events = std::move(fallback.events);
-        }
+        for (auto k = it; k != end; ++k) events_.push_back(pending(*k));
+        if (end != keys.end()) events_.push_back(pending(*end++));
+        it = end;
       }
-      events_.push_back(std::move(p));
     }
+  }
+
+  PendingKey pending(const TypedKey& k) {
+    PendingKey p;
+    p.bytes = k.bytes;
+    p.id = ++lastId_;
+    KeyScript script;
+    if (!k.keys.empty()) script = parseKeyScript(k.keys);
+    if (!k.keys.empty() && script.ok()) {
+      p.events = std::move(script.events);
+      if (hotKey_ && p.events == *hotKey_) p.events = kernelHotKey_;  // the chosen hot key
+    } else {
+      p.passOn = true;
+      if (!k.fallback.empty()) {
+        KeyScript fallback = parseKeyScript(k.fallback);
+        if (fallback.ok()) p.events = std::move(fallback.events);
+      }
+    }
+    return p;
+  }
+
+  // A key of text: no escape sequence (so none of the kernel's hot key) and
+  // not the chosen hot key.
+  bool text(const TypedKey& k) {
+    if (k.bytes.empty() || k.bytes[0] == '\x1b') return false;
+    if (!hotKey_ || k.keys.empty()) return true;
+    auto [at, added] = scriptEvents_.try_emplace(k.keys);
+    if (added) at->second = parseKeyScript(k.keys).events;
+    return at->second != *hotKey_;
   }
 
   void readForeground() {
@@ -405,7 +457,7 @@ class TerminalHost : public HostIo {
     }
     if (started_ && !pty_.ended()) {
       ptyIndex = n;
-      fds[n++] = {pty_.fd(), POLLIN, 0};
+      fds[n++] = {pty_.fd(), static_cast<short>(POLLIN | (pty_.writePending() ? POLLOUT : 0)), 0};
     }
     int apiFirst = n;
     if (api_)
@@ -423,19 +475,20 @@ class TerminalHost : public HostIo {
       return;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buf[4096];
-      ssize_t got = read(0, buf, sizeof buf);
+      ssize_t got = read(0, input_.data(), input_.size());
       if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
         later_ += "qvrt: the terminal is gone\n";
         m.halt(1);
       }
-      if (got > 0) addKeys(decoder_.feed(std::string_view(buf, static_cast<size_t>(got))));
+      if (got > 0)
+        addKeys(decoder_.feed(std::string_view(input_.data(), static_cast<size_t>(got))));
     }
     if (timerIndex >= 0 && (fds[timerIndex].revents & POLLIN)) {
       uint64_t expirations = 0;
       if (read(timerFd_, &expirations, sizeof expirations) == sizeof expirations)
         ticksDue_ += expirations < kMaxTicksAtOnce ? expirations : kMaxTicksAtOnce;
     }
+    if (ptyIndex >= 0 && (fds[ptyIndex].revents & POLLOUT)) pty_.flush();
     if (ptyIndex >= 0 && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readForeground();
     bool apiReady = false;
     for (int i = apiFirst; i < n; ++i) apiReady |= fds[i].revents != 0;
@@ -454,6 +507,7 @@ class TerminalHost : public HostIo {
   }
 
   UserTerminal terminal_;
+  std::vector<char> input_ = std::vector<char>(65536);  // a paste comes in a few reads
   SpeakerAudio speaker_;
   TerminalKeyDecoder decoder_;
   std::deque<PendingKey> events_;
@@ -465,7 +519,9 @@ class TerminalHost : public HostIo {
   ForegroundScreen& screen_;
   PtyProcess& pty_;
   std::optional<std::vector<KeyEvent>> hotKey_;
+  std::string hotKeyName_;
   std::vector<KeyEvent> kernelHotKey_;
+  std::map<std::string, std::vector<KeyEvent>> scriptEvents_;  // of the keys' texts met
   ApiServer* api_ = nullptr;
   std::FILE* printer_ = nullptr;
   SerialDevice* com1_ = nullptr;
@@ -493,7 +549,7 @@ class ShellForeground {
     host_.foregroundStarted();
     for (;;) {
       host_.showForeground();
-      if (pty_.ended() && pty_.exited()) m_.halt(0);
+      if (pty_.ended() && pty_.exited()) m_.halt(pty_.exitStatus());  // qvrt ends as its shell did
       bool busy = false;
       Registers r;
       r.setAh(0x01);
@@ -679,11 +735,14 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   }
   int rows = UserTerminal::kRows, columns = UserTerminal::kColumns;
   UserTerminal().size(rows, columns);
+  // The shell's terminal starts as the user's is now, before qvrt takes it raw.
+  termios userModes{};
+  const bool haveModes = tcgetattr(0, &userModes) == 0;
   PtyProcess pty;
   ForegroundScreen screen(rows, columns, [&pty](std::string_view s) { pty.write(s); });
   int status = 0;
   {
-    TerminalHost host(cl.blink, screen, pty, hotKey);
+    TerminalHost host(cl.blink, screen, pty, hotKey, cl.hotKey);
     host.setPrinter(printer);
     std::optional<SerialDevice> com1;
     if (!cl.com1.empty()) host.setSerial(&com1.emplace(cl.com1));
@@ -722,9 +781,10 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
           }
         }
         if (!warning.empty()) host.warning(warning);
-        if (hotKey) host.standardOutput("\tHot key: " + cl.hotKey + "\r\n");
       }
-      if (!pty.start(shell, cl.exec, {}, rows, columns, startError)) m.halt(2);
+      if (!pty.start(shell, cl.exec, {}, rows, columns, haveModes ? &userModes : nullptr,
+                     startError))
+        m.halt(2);
       rememberForeground(pty.pid());
       uint16_t apiBlock = 0;
       for (;;) {

@@ -1,3 +1,4 @@
+// The handlers that give the user's terminal back when qvrt ends by a signal.
 #include "host/terminal/terminal_signals.h"
 
 #include <signal.h>
@@ -50,11 +51,19 @@ void ending(int sig) {
   raise(sig);
 }
 
-void crash(int sig) {
+void crash(int sig, siginfo_t* info, void*) {
   restore();
+  removeApiSocket();
+  if (foreground > 0) kill(foreground, SIGHUP);
+  // A fault of this process repeats on return and reaches the previous handler
+  // (a sanitizer's report, or the default action). One sent by another process
+  // (kill -SEGV) or by abort would not come back: it takes its default action.
+  if (sig == SIGABRT || info == nullptr || info->si_code <= 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
   sigaction(sig, &before[sig], nullptr);
-  // A fault repeats on return and reaches the previous handler; abort is raised again.
-  if (sig == SIGABRT) raise(sig);
 }
 
 }  // namespace
@@ -81,8 +90,8 @@ void installTerminalSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = ending;
   for (int sig : kEnding) sigaction(sig, &sa, nullptr);
-  sa.sa_handler = crash;
-  sa.sa_flags = SA_NODEFER;
+  sa.sa_sigaction = crash;
+  sa.sa_flags = SA_NODEFER | SA_SIGINFO;
   for (int sig : kCrashes) sigaction(sig, &sa, &before[sig]);
 }
 

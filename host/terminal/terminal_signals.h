@@ -1,8 +1,9 @@
 // What puts the user's terminal back when qvrt ends abruptly: SIGTERM,
 // SIGINT, SIGQUIT and SIGHUP restore its modes, leave the alternate screen,
 // show the cursor, remove the call socket, hang up the foreground and end
-// qvrt by the same signal; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
-// restores the terminal and goes on to the handler that was there before.
+// qvrt by the same signal; so do the fatal ones (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT), except that a fault of qvrt's own goes on to the handler
+// that was there before.
 #pragma once
 
 #include <sys/types.h>

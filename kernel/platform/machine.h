@@ -88,6 +88,9 @@ class HostIo {
   // modem status low.
   virtual uint16_t serialInit(unsigned n, uint8_t params);
   virtual void bell() {}
+  // The name of the user's key that the host types as the PC's hot key, when
+  // it maps another key to it ("F12"); empty for the keypad 5 key itself.
+  virtual std::string hotKeyName() const { return {}; }
   // A safe point of a computing kernel (a statement boundary) after the host
   // said events are waiting (Machine::notifyEvents): deliver them here.
   virtual void safePoint(Machine& m) { (void)m; }

@@ -19,9 +19,17 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kProductLine = "Quorvale Run-Time Kernel Version 3.01";
-constexpr std::string_view kNoticeLine =
-    "Resident BASIC run-time system. Press keypad 5 to pop it up.";
-static_assert(kNoticeLine.size() == 60);
+constexpr size_t kNoticeWidth = 60;
+
+// "Resident BASIC run-time system. Press keypad 5 to pop it up." with the
+// key's name, padded (or, for a long name, shortened) to the notice's width.
+std::string noticeLine(std::string_view hotKeyName) {
+  const std::string name(hotKeyName.empty() ? "keypad 5" : hotKeyName);
+  std::string s = "Resident BASIC run-time system. Press " + name + " to pop it up.";
+  if (s.size() > kNoticeWidth) s = "Press " + name + " to pop it up.";
+  s.resize(kNoticeWidth, ' ');
+  return s;
+}
 
 std::string padded(std::string_view text, size_t width) {
   std::string s(text);
@@ -49,12 +57,12 @@ uint16_t psp(const Kernel& k) {
 
 }  // namespace
 
-std::string bannerText() {
+std::string bannerText(std::string_view hotKeyName) {
   const std::string h62(62, '\xC4');
   std::string s = "\n";
   s += "\t\xDA" + h62 + "\xBF\r\n";
   s += "\t\xB3 " + padded(kProductLine, 61) + "\xC3\xC4\xBF\r\n";
-  s += "\t\xB3 " + std::string(kNoticeLine) + " \xB3 \xB3\r\n";
+  s += "\t\xB3 " + noticeLine(hotKeyName) + " \xB3 \xB3\r\n";
   s += "\t\xC0\xC4\xC4\xC2" + std::string(59, '\xC4') + "\xD9 \xB3\r\n";
   s += "\t   \xC0" + std::string(61, '\xC4') + "\xD9\r\n";
   s += "\r\n";
@@ -171,7 +179,7 @@ int kernelMain(Machine& m, std::string_view tail, Edition edition, const KernelC
   k.resident.kernelPsp = ownPsp;
 
   // 3. Banner; 4. installation test.
-  printDollar(k, bannerText());
+  printDollar(k, bannerText(m.host().hotKeyName()));
   if (kernelInstalled(k)) {
     printDollar(k, kAlreadyInstalled);
     terminateKernel(k, 1);

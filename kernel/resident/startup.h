@@ -32,8 +32,9 @@ inline constexpr std::string_view kAlreadyInstalled =
     "Quorvale already installed, press hot key to activate\r\n";
 inline constexpr std::string_view kInsufficientMemory = "Insufficient Memory to Load Quorvale\r\n";
 
-// The start-up banner, byte for byte (code page 437).
-std::string bannerText();
+// The start-up banner, byte for byte (code page 437); its notice names the
+// hot key (keypad 5 when `hotKeyName` is empty).
+std::string bannerText(std::string_view hotKeyName = {});
 
 // Extends the data segment heap by n bytes: the old break, or 0 on failure.
 uint16_t growDataSegment(Kernel& k, uint16_t n);

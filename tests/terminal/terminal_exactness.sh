@@ -37,14 +37,15 @@ wait_gone() {  # SESSION TEXT
 }
 hotkey() { sleep 0.6; tmux send-keys -t "$under" -H 1b 5b 45; }
 shell="env PS1=shell\\> HISTFILE=/dev/null bash --norc --noprofile -i"
-# Both panes: the plain shell, and the same shell under qvrt. Extra qvrt options in $@.
+# Both panes: the plain shell, and the same shell under qvrt. Extra qvrt
+# options in $@; $before runs first in both panes' terminals.
 start() {
   local cols=$1 rows=$2
   shift 2
   tmux kill-session -t "$plain" 2>/dev/null || true
   tmux kill-session -t "$under" 2>/dev/null || true
-  tmux new-session -d -s "$plain" -x "$cols" -y "$rows" "$shell"
-  tmux new-session -d -s "$under" -x "$cols" -y "$rows" "$qvrt $* --exec '$shell'; sleep 30"
+  tmux new-session -d -s "$plain" -x "$cols" -y "$rows" "${before:-}$shell"
+  tmux new-session -d -s "$under" -x "$cols" -y "$rows" "${before:-}$qvrt $* --exec '$shell'; sleep 30"
   wait_for "$plain" "shell>" 300 || fail "the plain shell did not start"
   wait_for "$under" "shell>" 300 || fail "the shell under qvrt did not start"
   screen "$under" >"$work/start.txt"
@@ -145,11 +146,54 @@ wait_gone "$under" "╔" || fail "the kernel did not pop down in 80 x 24"
 
 # --- A hot key of the user's choice ------------------------------------------
 start 100 30 --hotkey F12
-grep -qF "Hot key: F12" "$work/start.txt" || fail "the banner is not followed by the hot key's line"
+grep -qF "Press F12 to pop it up." "$work/start.txt" || fail "the banner does not name the hot key F12"
 sleep 0.6
 tmux send-keys -t "$under" F12
 wait_for "$under" "╔" || fail "F12 did not pop the kernel up"
 sleep 0.6
 tmux send-keys -t "$under" F12
 wait_gone "$under" "╔" || fail "F12 did not pop the kernel down"
+
+# --- The user's terminal modes reach the shell --------------------------------
+user_modes() {
+  before='stty erase ^H intr ^X -ixon; ' start 100 30
+  run_both "stty -a"
+  same_screens "the shell's terminal modes differ from the user's"
+  # Erase (^H here) takes a whole UTF-8 character.
+  both "od -c" Enter
+  sleep 0.3
+  both -l '日本'
+  both C-h Enter C-d
+  for s in "$plain" "$under"; do wait_for "$s" "0000004" || fail "od did not end in $s"; done
+  same_screens "erasing a UTF-8 character differs"
+}
+user_modes
+
+# --- A paste without bracketed paste -----------------------------------------
+paste_burst() {
+  start 100 30
+  perl -e 'srand 7; for (1 .. 1200) { print join("", map { chr(97 + rand 26) } 1 .. 1 + rand 100), "\n" }' >paste.txt
+  size=$(stat -c %s paste.txt)
+  # Records what a raw reader gets of the paste, and in how many reads.
+  cat >burst.sh <<BURST
+stty raw -echo
+perl -e 'binmode STDIN; \$b = ""; \$r = 0;
+  while (length(\$b) < $size && sysread(STDIN, \$c, 1 << 20)) { \$b .= \$c; ++\$r }
+  open F, ">", "\$ARGV[0].paste"; print F \$b; close F; open F, ">", "\$ARGV[0].reads"; print F \$r; close F' "\$1"
+stty sane
+echo burst-done
+BURST
+  tmux load-buffer -b qv_burst paste.txt
+  for s in "$plain" "$under"; do
+    tmux send-keys -t "$s" "sh burst.sh $s" Enter
+    sleep 0.5
+    tmux paste-buffer -b qv_burst -t "$s"
+    wait_for "$s" burst-done 300 || fail "the paste did not reach the reader in $s"
+  done
+  cmp -s "$plain.paste" "$under.paste" || fail "the paste differs under qvrt"
+  # Plain, a paste arrives in a few reads; a key at a time it takes thousands.
+  [ "$(cat "$under.reads")" -le $((4 * $(cat "$plain.reads") + 32)) ] ||
+    fail "the paste came in $(cat "$under.reads") reads under qvrt, $(cat "$plain.reads") plain"
+}
+paste_burst
 echo "PASS"

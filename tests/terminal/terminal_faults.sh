@@ -4,7 +4,8 @@
 # usable and ends qvrt at the pop-down, and the terminal closing under it
 # (SIGHUP) ends qvrt and its shell; unloading leaves the shell running, a
 # call nobody serves is answered at once, SIGTERM restores the terminal and
-# removes the call socket.
+# removes the call socket, so does a fatal signal, which ends qvrt as it
+# would end a plain program; qvrt ends with its shell's exit status.
 #
 #   terminal_faults.sh QVRT QVCALL
 set -euo pipefail
@@ -30,10 +31,11 @@ wait_for() {
   done
   return 1
 }
-# Waits up to 10 s for a process to end.
+# Waits up to 10 s for a process to end (a zombie has: orphans may wait long
+# for their reaper).
 wait_gone() {
   for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || return 0
+    [ "$(sed 's/.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null || echo Z)" = Z ] && return 0
     sleep 0.1
   done
   return 1
@@ -59,7 +61,7 @@ kill -KILL "$shell"
 sleep 0.5
 kill -0 "$kernel" || fail "qvrt ended while the kernel was up"
 hotkey
-wait_for "qvrt-ended-0" || fail "qvrt did not end at the pop-down after its foreground ended"
+wait_for "qvrt-ended-137" || fail "qvrt did not end at the pop-down with the status of its foreground killed by SIGKILL"
 wait_gone "$kernel" || fail "qvrt is still running"
 tmux kill-session -t "$session"
 
@@ -127,4 +129,36 @@ wait_for "qvrt-ended-143" || fail "qvrt did not end by SIGTERM"
 sleep 0.3
 diff "$work/stty.before" "$work/stty.after" || fail "the terminal's modes differ after SIGTERM"
 [ "$(tmux display-message -p -t "$session" '#{alternate_on}')" = 0 ] || fail "the terminal stayed on the alternate screen"
+tmux kill-session -t "$session"
+
+# qvrt ends with its foreground's status as the foreground's parent sees it:
+# its exit code, or 128 + N when signal N ended it.
+while IFS=: read -r command expected; do
+  tmux new-session -d -s "$session" -x 100 -y 30 \
+    "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec '$command'; echo qvrt-ended-\$?; sleep 30"
+  wait_for "qvrt-ended-$expected" || fail "'$command' under qvrt did not end it with $expected"
+  tmux kill-session -t "$session"
+done <<'STATUSES'
+exit 3:3
+exit 255:255
+kill -KILL $$:137
+kill -TERM $$:143
+STATUSES
+
+# A fatal signal sent to qvrt gives the terminal back, removes the socket,
+# hangs up the shell and ends qvrt by that signal (no core file).
+for signal in SEGV:139 BUS:135 FPE:136 ILL:132; do
+  tmux new-session -d -s "$session" -x 100 -y 30 \
+    "ulimit -c 0; stty -a >$work/stty.before; XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; stty -a >$work/stty.after; sleep 30"
+  wait_for "shell>" || fail "the shell's prompt did not appear"
+  pane=$(tmux display-message -p -t "$session" '#{pane_pid}')
+  kernel=$(pgrep -P "$pane" | head -1)
+  shell=$(pgrep -P "$kernel" | head -1)
+  kill "-${signal%:*}" "$kernel"
+  wait_for "qvrt-ended-${signal#*:}" || fail "qvrt did not end by SIG${signal%:*}"
+  wait_gone "$shell" || fail "the shell outlived qvrt ended by SIG${signal%:*}"
+  [ ! -e "$XDG_RUNTIME_DIR/quorvale" ] || fail "SIG${signal%:*} left the socket behind"
+  diff "$work/stty.before" "$work/stty.after" || fail "the terminal's modes differ after SIG${signal%:*}"
+  tmux kill-session -t "$session"
+done
 echo "terminal faults: ok"

@@ -7,25 +7,36 @@
 namespace qv::resident_test {
 namespace {
 
-TEST(StartUp, BannerIsTheBoxInCodePage437) {
-  const std::string b = bannerText();
-  ASSERT_EQ(b.substr(0, 2), "\n\t");
-  size_t lineStart = 1;
-  std::vector<std::string> lines;
-  while (lineStart < b.size()) {
-    size_t end = b.find("\r\n", lineStart);
-    lines.push_back(b.substr(lineStart, end - lineStart));
-    lineStart = end + 2;
+TEST(StartUp, BannerIsTheBoxInCodePage437AndNamesTheHotKey) {
+  const struct {
+    std::string_view hotKey, notice;
+  } cases[] = {
+      {"", "Resident BASIC run-time system. Press keypad 5 to pop it up."},
+      {"F12", "Resident BASIC run-time system. Press F12 to pop it up.     "},
+      {"Shift+F12", "Press Shift+F12 to pop it up.                               "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hotKey);
+    const std::string b = bannerText(c.hotKey);
+    ASSERT_EQ(b.substr(0, 2), "\n\t");
+    size_t lineStart = 1;
+    std::vector<std::string> lines;
+    while (lineStart < b.size()) {
+      size_t end = b.find("\r\n", lineStart);
+      lines.push_back(b.substr(lineStart, end - lineStart));
+      lineStart = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[5], "");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i][0], '\t') << i;
+    EXPECT_EQ(lines[0].size(), 1u + 64);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(lines[i].size(), 1u + 66) << i;
+    EXPECT_EQ(lines[1].substr(1, 40), "\xB3 Quorvale Run-Time Kernel Version 3.01 ");
+    EXPECT_EQ(lines[1].substr(64), "\xC3\xC4\xBF");
+    EXPECT_EQ(lines[2].substr(1, 62), "\xB3 " + std::string(c.notice));
+    EXPECT_EQ(lines[2].substr(63), " \xB3 \xB3");
+    EXPECT_EQ(lines[4].substr(1, 4), "   \xC0");
   }
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[5], "");
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i][0], '\t') << i;
-  EXPECT_EQ(lines[0].size(), 1u + 64);
-  for (int i = 1; i < 5; ++i) EXPECT_EQ(lines[i].size(), 1u + 66) << i;
-  EXPECT_EQ(lines[1].substr(1, 40), "\xB3 Quorvale Run-Time Kernel Version 3.01 ");
-  EXPECT_EQ(lines[1].substr(64), "\xC3\xC4\xBF");
-  EXPECT_EQ(lines[2].substr(63), " \xB3 \xB3");
-  EXPECT_EQ(lines[4].substr(1, 4), "   \xC0");
 }
 
 TEST(StartUp, PrintsBannerAndMemoryLineAndGoesResident) {
