@@ -36,4 +36,15 @@ bool kernelProgramRunning() {
   });
 }
 
+bool kernelMayTakeText() {
+  return std::ranges::any_of(kernels(), [](const std::weak_ptr<Kernel>& w) {
+    const std::shared_ptr<Kernel> k = w.lock();
+    if (!k) return false;
+    // Text keys have make codes below F1's (0x3B) and characters; a keypad
+    // code comes with Alt held, which no hot key of the keypad accepts.
+    const ResidentState& rs = k->resident;
+    return k->interp.running || rs.hotKeyKind == 1 || (rs.hotKeyKind == 2 && rs.hotKeyCode < 0x3B);
+  });
+}
+
 }  // namespace qv

@@ -20,5 +20,10 @@ void noteKernel(const std::shared_ptr<Kernel>& kernel);
 // True while a kernel alive runs a BASIC program: only then can a call of the
 // pop-up interface be served by a program.
 bool kernelProgramRunning();
+// True while a kernel alive may take a key of text (a character, Enter, Tab,
+// Backspace, Ctrl with a letter) for itself: a program runs, which may trap
+// keys, or a program chose such a key as the hot key. Otherwise a burst of
+// text can go to the foreground without passing the PC's keyboard.
+bool kernelMayTakeText();
 
 }  // namespace qv

@@ -65,7 +65,8 @@ struct PendingKey {
   bool passOn = false;  // no PC code: the foreground gets the bytes, the kernel the fallback
   uint64_t id = 0;
   // A burst: the foreground gets all its bytes in one write while the kernel
-  // is down with no program to trap keys; otherwise it is these keys again.
+  // is down and takes no text key (kernelMayTakeText); otherwise it is these
+  // keys again.
   std::vector<TypedKey> parts;
 };
 
@@ -322,7 +323,7 @@ class TerminalHost : public HostIo {
     if (!events_.front().parts.empty()) {
       PendingKey burst = std::move(events_.front());
       events_.pop_front();
-      if (fg && !kernelProgramRunning()) {
+      if (fg && !kernelMayTakeText()) {
         pty_.write(burst.bytes);
         return true;
       }
