@@ -41,9 +41,10 @@ wait_gone() {
   return 1
 }
 hotkey() { sleep 0.6; tmux send-keys -t "$session" -H 1b 5b 45; }
+# qvrt over a shell in the session; $before runs in the pane before it, $after after.
 start() {
   tmux new-session -d -s "$session" -x 100 -y 30 \
-    "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; sleep 30"
+    "${before:-}XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; ${after:-}sleep 30"
   wait_for "shell>" || fail "the shell's prompt did not appear"
   pane=$(tmux display-message -p -t "$session" '#{pane_pid}')
   kernel=$(pgrep -P "$pane" | head -1)
@@ -148,12 +149,7 @@ STATUSES
 # A fatal signal sent to qvrt gives the terminal back, removes the socket,
 # hangs up the shell and ends qvrt by that signal (no core file).
 for signal in SEGV:139 BUS:135 FPE:136 ILL:132; do
-  tmux new-session -d -s "$session" -x 100 -y 30 \
-    "ulimit -c 0; stty -a >$work/stty.before; XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; stty -a >$work/stty.after; sleep 30"
-  wait_for "shell>" || fail "the shell's prompt did not appear"
-  pane=$(tmux display-message -p -t "$session" '#{pane_pid}')
-  kernel=$(pgrep -P "$pane" | head -1)
-  shell=$(pgrep -P "$kernel" | head -1)
+  before="ulimit -c 0; stty -a >$work/stty.before; " after="stty -a >$work/stty.after; " start
   kill "-${signal%:*}" "$kernel"
   wait_for "qvrt-ended-${signal#*:}" || fail "qvrt did not end by SIG${signal%:*}"
   wait_gone "$shell" || fail "the shell outlived qvrt ended by SIG${signal%:*}"
