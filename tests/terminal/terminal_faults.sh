@@ -21,6 +21,9 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 cleanup() { tmux kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
+# A session for the whole run keeps the server up between the tests' sessions
+# (a server ending as the next session starts fails it).
+tmux new-session -d -s keep "sleep 600"
 
 screen() { tmux capture-pane -t "$session" -p; }
 fail() { echo "FAIL: $1"; echo "--- screen ---"; screen 2>/dev/null || true; exit 1; }
