@@ -131,6 +131,10 @@ class Parser {
   Expr power();
   Expr primary();
   Expr callBuiltin(const Token& name);
+  void layOut(std::string_view layout, const std::vector<std::vector<std::string>>& args,
+              const Token& at);
+  static bool isPlainPush(const std::vector<std::string>& code);
+  std::string keepValue(const std::vector<std::string>& code, const Token& at);
   Expr inPlaceCall(const Token& name, std::string_view op);
   Expr nameValue(const Token& name);
   void arrayIndex();

@@ -504,22 +504,26 @@ void Parser::nameStatement() {
 // MID$(v$, position[, count]) = text replaces characters of v$ in place; without
 // a count as many as the text has.
 void Parser::midStatement() {
+  const Token& at = peek();
   expectSymbol("(");
   reference(true);
   expectSymbol(",");
   expression();
-  std::vector<std::string> count;
   bool hasCount = acceptSymbol(",");
   if (hasCount) expression();
   expectSymbol(")");
   expectSymbol("=");
   size_t m = code_.mark();
   expression();
-  std::vector<std::string> text = code_.take(m);
-  if (!hasCount) {
-    code_.put(text);
-    code_.op("length");
+  if (hasCount) {
+    code_.op("splice");
+    return;
   }
+  // The text's length is the count: the text runs once, kept for both uses.
+  std::vector<std::string> text = code_.take(m);
+  if (!isPlainPush(text)) text = {"pushVariable " + keepValue(text, at)};
+  code_.put(text);
+  code_.op("length");
   code_.put(text);
   code_.op("splice");
 }

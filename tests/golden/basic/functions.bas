@@ -15,7 +15,7 @@ f$ = FIELD$("ab,,cd", ",", 3): PRINT f$; AUX1; AUX2; " "; TALLY("aaaa", "aa"); "
 ' expect: 15 11 [Hello World  ] [  Hello World]
 ' expect: Hello|World|World|ell||
 ' expect: HELLO WORLD hello world MIXEDX
-' expect: 580 97 aababab**
+' expect: 580 97 aaaa**
 ' expect: [   ] 12-1.5 43 0 ff 101
 ' expect: 3-3-2 4 1 2.35 93
 ' expect: 3141 2 0 0.25 yes
