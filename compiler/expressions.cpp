@@ -11,6 +11,7 @@
 namespace qv::basic {
 
 Parser::Expr Parser::expression() {
+  Nested nested(*this);
   return orExpr();
 }
 
@@ -36,6 +37,7 @@ Parser::Expr Parser::andExpr() {
 
 Parser::Expr Parser::notExpr() {
   if (acceptWord("not")) {
+    Nested nested(*this);
     notExpr();
     code_.op("logicalNot");
     return {Type::Number};
@@ -96,8 +98,12 @@ Parser::Expr Parser::term() {
 // Unary minus binds looser than '^' (-2^2 is -4); a minus before a plain
 // number is folded into the number.
 Parser::Expr Parser::factor() {
-  if (acceptSymbol("+")) return factor();
+  if (acceptSymbol("+")) {
+    Nested nested(*this);
+    return factor();
+  }
   if (isSymbol("-")) {
+    Nested nested(*this);
     advance();
     if (peek().kind == TokenKind::Number && !isSymbol("^", 1)) {
       const Token& n = advance();
