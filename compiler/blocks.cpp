@@ -76,7 +76,7 @@ void Parser::ifStatement() {
       code_.op("GOTO", targetLabel());
       return;
     }
-    while (true) {
+    while (!diagnostics_.full()) {
       statement();
       if (!acceptSymbol(":")) break;
       if (peek().kind == TokenKind::LineEnd || isWord("else")) break;

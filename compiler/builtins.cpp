@@ -23,7 +23,7 @@ constexpr Builtin kFunctions[] = {
     {"INSTR", "ssn", "findOccurrence", Number},
     {"TALLY", "ss", "countOccurrences", Number},
     {"SPACE$", "n", "spaces", String},
-    {"STRING$", "ns", "", String, "%2;%1;replicate"},
+    {"STRING$", "nx", "", String, "%2;push 1;push 1;substring;%1;replicate"},  // see callBuiltin
     {"LTRIM$", "s", "trimLeft", String},
     {"RTRIM$", "s", "trimRight", String},
     {"TRIM$", "s", "", String, "%1;trimLeft;trimRight"},

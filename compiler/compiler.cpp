@@ -10,8 +10,7 @@ namespace qv::basic {
 
 CompileResult compile(std::string_view source, const CompileOptions& options) {
   CompileResult result;
-  Parser parser(tokenize(source, result.diagnostics), result.diagnostics,
-                ParseOptions{options.lineNumbers});
+  Parser parser(source, result.diagnostics, ParseOptions{options.lineNumbers});
   parser.program();
   result.diagnostics.sortByPlace();
   result.assembly = parser.code().text(parser.commonCount());

@@ -1,3 +1,5 @@
+// Compiler diagnostics: recording them, up to a limit, and rendering each with
+// its place, its source line (or a window of it) and a caret.
 #include "compiler/diagnostics.h"
 
 #include <algorithm>
@@ -5,21 +7,29 @@
 namespace qv::basic {
 
 void Diagnostics::error(SourcePlace at, std::string message) {
+  if (full_) return;
+  if (errors_ == kMostErrors) {
+    message = "too many errors; stopping";
+    full_ = true;
+  }
   list_.push_back({at, false, std::move(message)});
   ++errors_;
 }
 
 void Diagnostics::warning(SourcePlace at, std::string message) {
-  list_.push_back({at, true, std::move(message)});
+  if (!full_) list_.push_back({at, true, std::move(message)});
 }
 
 void Diagnostics::sortByPlace() {
-  std::stable_sort(list_.begin(), list_.end(), [](const Diagnostic& a, const Diagnostic& b) {
+  auto end = full_ ? list_.end() - 1 : list_.end();
+  std::stable_sort(list_.begin(), end, [](const Diagnostic& a, const Diagnostic& b) {
     return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
   });
 }
 
 namespace {
+
+constexpr size_t kWidestLine = 100;  // source shown under a diagnostic, at most
 
 std::string_view sourceLine(std::string_view source, int line) {
   size_t pos = 0;
@@ -45,12 +55,23 @@ std::string renderDiagnostic(const Diagnostic& d, std::string_view fileName,
   out += '\n';
   std::string_view text = sourceLine(source, d.at.line);
   if (text.empty()) return out;
+  // The caret's offset in the line, at most just past its end.
+  size_t caret = std::min(static_cast<size_t>(std::max(d.at.column, 1) - 1), text.size());
+  size_t from = 0;
+  if (text.size() > kWidestLine) {
+    from = caret > kWidestLine / 2 ? caret - kWidestLine / 2 : 0;
+    from = std::min(from, text.size() - kWidestLine);
+  }
+  std::string_view shown = text.substr(from, kWidestLine);
+  const bool cutLeft = from > 0, cutRight = from + shown.size() < text.size();
   out += "  ";
-  out += text;
+  if (cutLeft) out += "...";
+  out += shown;
+  if (cutRight) out += "...";
   out += "\n  ";
+  if (cutLeft) out += "   ";
   // The caret keeps the line's tabs so that it stands under the place.
-  for (int i = 1; i < d.at.column && static_cast<size_t>(i) <= text.size(); ++i)
-    out += text[i - 1] == '\t' ? '\t' : ' ';
+  for (size_t i = from; i < caret; ++i) out += text[i] == '\t' ? '\t' : ' ';
   out += "^\n";
   return out;
 }

@@ -19,22 +19,33 @@ struct Diagnostic {
   std::string message;
 };
 
+// The errors of one compilation. After kMostErrors errors the next one is
+// recorded as "too many errors; stopping" and the list is full: nothing more
+// is recorded, and the compiler stops reading.
 class Diagnostics {
  public:
+  static constexpr int kMostErrors = 100;
+
   void error(SourcePlace at, std::string message);
   void warning(SourcePlace at, std::string message);
 
   const std::vector<Diagnostic>& all() const { return list_; }
   int errorCount() const { return errors_; }
   bool hasErrors() const { return errors_ > 0; }
-  void sortByPlace();  // in source order; diagnostics at one place keep their order
+  bool full() const { return full_; }
+  // In source order; diagnostics at one place keep their order, and the note
+  // that the list is full stays last.
+  void sortByPlace();
 
  private:
   std::vector<Diagnostic> list_;
   int errors_ = 0;
+  bool full_ = false;
 };
 
-// One diagnostic in full: the heading line, the source line and the caret.
+// One diagnostic in full: the heading line, the source line and the caret. A
+// long source line is cut to a window around the caret, with "..." where
+// text is left out.
 std::string renderDiagnostic(const Diagnostic& d, std::string_view fileName,
                              std::string_view source);
 

@@ -3,6 +3,7 @@
 // postfix order).
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "compiler/parser.h"
 #include "compiler/strings.h"
@@ -10,6 +11,7 @@
 namespace qv::basic {
 
 Parser::Expr Parser::expression() {
+  Nested nested(*this);
   return orExpr();
 }
 
@@ -35,6 +37,7 @@ Parser::Expr Parser::andExpr() {
 
 Parser::Expr Parser::notExpr() {
   if (acceptWord("not")) {
+    Nested nested(*this);
     notExpr();
     code_.op("logicalNot");
     return {Type::Number};
@@ -95,8 +98,12 @@ Parser::Expr Parser::term() {
 // Unary minus binds looser than '^' (-2^2 is -4); a minus before a plain
 // number is folded into the number.
 Parser::Expr Parser::factor() {
-  if (acceptSymbol("+")) return factor();
+  if (acceptSymbol("+")) {
+    Nested nested(*this);
+    return factor();
+  }
   if (isSymbol("-")) {
+    Nested nested(*this);
     advance();
     if (peek().kind == TokenKind::Number && !isSymbol("^", 1)) {
       const Token& n = advance();
@@ -220,20 +227,82 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
     if (f->args.size() == args.size()) form = f;
   if (!form) fail(name, argumentCountError(name.text, forms, args.size()));
   std::string_view layout = form->code;
-  // STRING$(n, code) repeats the character of a code.
+  // STRING$(n, c) repeats one character: the one of code c when c is a
+  // number, else c's first. When only the run shows c's kind, c counts as a
+  // code when it reads as a number (the code of CHR$ is then 0 otherwise, and
+  // its character is not used).
   if (key == "STRING$" && types[1] == Type::Number) layout = "%2;characterFromCode;%1;replicate";
+  if (key == "STRING$" && types[1] == Type::Any)
+    layout =
+        "%2;isNumeric;%2;isNumeric;%2;push 0;choose;characterFromCode;%2;push 1;push 1;substring;"
+        "choose;%1;replicate";
   if (layout.empty()) {
     for (const auto& a : args) code_.put(a);
     code_.op(form->op);
   } else {
-    for (std::string_view part : split(layout, ';')) {
-      if (part.size() == 2 && part[0] == '%')
-        code_.put(args[static_cast<size_t>(part[1] - '1')]);
-      else
-        code_.emit(std::string(part));
-    }
+    layOut(layout, args, name);
   }
   return {form->result, key == "CHR$"};
+}
+
+// A layout names each argument where its value is needed, maybe twice or out
+// of order; each argument still runs once, in the order written. A plain push
+// is simply repeated; any other argument needed again, or after one written
+// later, is stored in a variable of the compiler's own when its turn comes.
+void Parser::layOut(std::string_view layout, const std::vector<std::vector<std::string>>& args,
+                    const Token& at) {
+  std::vector<std::string_view> parts = split(layout, ';');
+  auto argumentOf = [](std::string_view part) {
+    return part.size() == 2 && part[0] == '%' ? static_cast<size_t>(part[1] - '1') : SIZE_MAX;
+  };
+  std::vector<int> uses(args.size());
+  for (std::string_view part : parts)
+    if (size_t i = argumentOf(part); i != SIZE_MAX) ++uses[i];
+  std::vector<std::string> kept(args.size());
+  std::vector<bool> done(args.size());
+  for (size_t i = 0; i < args.size(); ++i) done[i] = isPlainPush(args[i]);
+  auto keep = [&](size_t i) {
+    kept[i] = keepValue(args[i], at);
+    done[i] = true;
+  };
+  for (std::string_view part : parts) {
+    size_t i = argumentOf(part);
+    if (i == SIZE_MAX) {
+      code_.emit(std::string(part));
+    } else if (isPlainPush(args[i])) {
+      code_.put(args[i]);
+    } else if (!kept[i].empty()) {
+      code_.op("pushVariable", kept[i]);
+    } else {
+      for (size_t earlier = 0; earlier < i; ++earlier)
+        if (!done[earlier]) keep(earlier);
+      if (uses[i] > 1) {
+        keep(i);
+        code_.op("pushVariable", kept[i]);
+      } else {
+        code_.put(args[i]);
+        done[i] = true;
+      }
+    }
+  }
+}
+
+// Code that pushes a constant or a variable as it is, with nothing else run.
+bool Parser::isPlainPush(const std::vector<std::string>& code) {
+  if (code.size() != 1) return false;
+  std::string_view line = code[0];
+  return line.starts_with("push ") || line.starts_with("pushReal ") ||
+         line.starts_with("pushVariable ");
+}
+
+// Runs `code` once, storing its value in a variable of the compiler's own;
+// the variable's operand, for pushVariable.
+std::string Parser::keepValue(const std::vector<std::string>& code, const Token& at) {
+  int n = variable(scratch(), at);
+  code_.pushVariable(n);
+  code_.put(code);
+  code_.op("assign");
+  return "#" + std::to_string(n);
 }
 
 // UCASE$ and LCASE$ change a text in place, which only a statement can do:

@@ -1,3 +1,4 @@
+// The lexer: source text to tokens, one at a time as the parser asks for them.
 #include "compiler/lexer.h"
 
 #include "compiler/strings.h"
@@ -19,174 +20,174 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-class Lexer {
- public:
-  Lexer(std::string_view source, Diagnostics& diagnostics)
-      : src_(source), diagnostics_(diagnostics) {}
+}  // namespace
 
-  std::vector<Token> run() {
-    while (pos_ < src_.size()) {
-      char c = src_[pos_];
-      if (c == '\n') {
-        push(TokenKind::LineEnd, "\n", 1);
-        ++line_;
-        lineStart_ = pos_;
-        atLineStart_ = true;
-        continue;
-      }
-      if (c == ' ' || c == '\t' || c == '\r') {
-        ++pos_;
-        continue;
-      }
-      if (c == '\'') {
-        skipToLineEnd();
-        continue;
-      }
-      if (c == '"') {
-        string();
-      } else if (isDigit(c) || (c == '.' && pos_ + 1 < src_.size() && isDigit(src_[pos_ + 1]))) {
-        number();
-      } else if (c == '&' && pos_ + 1 < src_.size() &&
-                 (src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'h') && pos_ + 2 < src_.size() &&
-                 std::isxdigit(static_cast<unsigned char>(src_[pos_ + 2]))) {
-        hexNumber();
-      } else if (isNameStart(c)) {
-        name();
-      } else {
-        symbol();
-      }
-    }
+Lexer::Lexer(std::string_view source, Diagnostics& diagnostics)
+    : src_(source), diagnostics_(diagnostics) {}
+
+// Scans until a token is made; at the end of the source a last line end, then
+// the end, again at every call. Blank lines make no tokens of their own.
+Token Lexer::next() {
+  while (queue_.empty()) scan();
+  Token t = std::move(queue_.front());
+  queue_.pop_front();
+  if (t.kind != TokenKind::End) return t;
+  queue_.push_back(t);
+  return t;
+}
+
+void Lexer::scan() {
+  if (pos_ >= src_.size() || diagnostics_.full()) {
     Token end;
     end.kind = TokenKind::LineEnd;
     end.at = place();
-    tokens_.push_back(end);
+    if (!lineEnded_) queue_.push_back(end);
     end.kind = TokenKind::End;
-    tokens_.push_back(end);
-    return std::move(tokens_);
+    queue_.push_back(end);
+    return;
   }
-
- private:
-  SourcePlace place() const { return {line_, static_cast<int>(pos_ - lineStart_) + 1}; }
-
-  Token& push(TokenKind kind, std::string text, size_t length) {
-    Token t;
-    t.kind = kind;
-    t.at = place();
-    t.text = std::move(text);
-    t.startsLine = atLineStart_;
-    atLineStart_ = false;
-    pos_ += length;
-    tokens_.push_back(std::move(t));
-    return tokens_.back();
+  char c = src_[pos_];
+  if (c == '\n') {
+    if (!lineEnded_)
+      push(TokenKind::LineEnd, "\n", 1);
+    else
+      ++pos_;
+    lineEnded_ = true;
+    ++line_;
+    lineStart_ = pos_;
+    atLineStart_ = true;
+    return;
   }
-
-  void skipToLineEnd() {
-    while (pos_ < src_.size() && src_[pos_] != '\n') ++pos_;
+  if (c == ' ' || c == '\t' || c == '\r') {
+    ++pos_;
+    return;
   }
-
-  void string() {
-    size_t start = pos_;
-    size_t end = src_.find_first_of("\"\n", start + 1);
-    if (end == std::string_view::npos || src_[end] != '"') {
-      diagnostics_.error(place(), "string literal has no closing quote");
-      end = end == std::string_view::npos ? src_.size() : end;
-      push(TokenKind::String, std::string(src_.substr(start + 1, end - start - 1)), end - start);
-      return;
-    }
-    push(TokenKind::String, std::string(src_.substr(start + 1, end - start - 1)), end - start + 1);
+  if (c == '\'') {
+    skipToLineEnd();
+    return;
   }
+  if (c == '"') {
+    string();
+  } else if (isDigit(c) || (c == '.' && pos_ + 1 < src_.size() && isDigit(src_[pos_ + 1]))) {
+    number();
+  } else if (c == '&' && pos_ + 1 < src_.size() &&
+             (src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'h') && pos_ + 2 < src_.size() &&
+             std::isxdigit(static_cast<unsigned char>(src_[pos_ + 2]))) {
+    hexNumber();
+  } else if (isNameStart(c)) {
+    name();
+  } else {
+    symbol();
+  }
+}
 
-  void number() {
-    size_t start = pos_, p = pos_;
-    bool integer = true;
+SourcePlace Lexer::place() const {
+  return {line_, static_cast<int>(pos_ - lineStart_) + 1};
+}
+
+Token& Lexer::push(TokenKind kind, std::string text, size_t length) {
+  Token t;
+  t.kind = kind;
+  t.at = place();
+  t.text = std::move(text);
+  t.startsLine = atLineStart_;
+  atLineStart_ = false;
+  lineEnded_ = false;
+  pos_ += length;
+  queue_.push_back(std::move(t));
+  return queue_.back();
+}
+
+void Lexer::skipToLineEnd() {
+  while (pos_ < src_.size() && src_[pos_] != '\n') ++pos_;
+}
+
+void Lexer::string() {
+  size_t start = pos_;
+  size_t end = src_.find_first_of("\"\n", start + 1);
+  if (end == std::string_view::npos || src_[end] != '"') {
+    diagnostics_.error(place(), "string literal has no closing quote");
+    end = end == std::string_view::npos ? src_.size() : end;
+    push(TokenKind::String, std::string(src_.substr(start + 1, end - start - 1)), end - start);
+    return;
+  }
+  push(TokenKind::String, std::string(src_.substr(start + 1, end - start - 1)), end - start + 1);
+}
+
+void Lexer::number() {
+  size_t start = pos_, p = pos_;
+  bool integer = true;
+  while (p < src_.size() && isDigit(src_[p])) ++p;
+  if (p < src_.size() && src_[p] == '.') {
+    integer = false;
+    ++p;
     while (p < src_.size() && isDigit(src_[p])) ++p;
-    if (p < src_.size() && src_[p] == '.') {
+  }
+  if (p < src_.size() && (src_[p] == 'e' || src_[p] == 'E')) {
+    size_t q = p + 1;
+    if (q < src_.size() && (src_[q] == '+' || src_[q] == '-')) ++q;
+    if (q < src_.size() && isDigit(src_[q])) {
       integer = false;
-      ++p;
+      p = q;
       while (p < src_.size() && isDigit(src_[p])) ++p;
     }
-    if (p < src_.size() && (src_[p] == 'e' || src_[p] == 'E')) {
-      size_t q = p + 1;
-      if (q < src_.size() && (src_[q] == '+' || src_[q] == '-')) ++q;
-      if (q < src_.size() && isDigit(src_[q])) {
-        integer = false;
-        p = q;
-        while (p < src_.size() && isDigit(src_[p])) ++p;
-      }
-    }
-    std::string text(src_.substr(start, p - start));
-    double value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value)) diagnostics_.error(place(), "number " + text + " is too large");
-    Token& t = push(TokenKind::Number, text, p - start);
-    t.number = std::isfinite(value) ? value : 0;
-    t.isInteger = integer;
   }
+  std::string text(src_.substr(start, p - start));
+  double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value)) diagnostics_.error(place(), "number " + text + " is too large");
+  Token& t = push(TokenKind::Number, text, p - start);
+  t.number = std::isfinite(value) ? value : 0;
+  t.isInteger = integer;
+}
 
-  void hexNumber() {
-    size_t start = pos_, p = pos_ + 2;
-    while (p < src_.size() && std::isxdigit(static_cast<unsigned char>(src_[p]))) ++p;
-    std::string text(src_.substr(start, p - start));
-    double value = 0;
-    for (size_t i = 2; i < text.size(); ++i)
-      value = value * 16 + std::stoi(std::string(1, text[i]), nullptr, 16);
-    if (text.size() > 10)
-      diagnostics_.error(place(), "hexadecimal number " + text + " is too large");
-    Token& t = push(TokenKind::Number, text, p - start);
-    t.number = value;
-    t.isInteger = true;
+void Lexer::hexNumber() {
+  size_t start = pos_, p = pos_ + 2;
+  while (p < src_.size() && std::isxdigit(static_cast<unsigned char>(src_[p]))) ++p;
+  std::string text(src_.substr(start, p - start));
+  double value = 0;
+  for (size_t i = 2; i < text.size(); ++i)
+    value = value * 16 + std::stoi(std::string(1, text[i]), nullptr, 16);
+  if (text.size() > 10) diagnostics_.error(place(), "hexadecimal number " + text + " is too large");
+  Token& t = push(TokenKind::Number, text, p - start);
+  t.number = value;
+  t.isInteger = true;
+}
+
+void Lexer::name() {
+  size_t start = pos_, p = pos_;
+  while (p < src_.size() && isNameChar(src_[p])) ++p;
+  if (p < src_.size() && src_[p] == '$') ++p;
+  std::string text(src_.substr(start, p - start));
+  std::string key = lowerCase(text);
+  if (key == "rem") {
+    skipToLineEnd();
+    return;
   }
+  Token& t = push(TokenKind::Name, text, p - start);
+  t.key = std::move(key);
+}
 
-  void name() {
-    size_t start = pos_, p = pos_;
-    while (p < src_.size() && isNameChar(src_[p])) ++p;
-    if (p < src_.size() && src_[p] == '$') ++p;
-    std::string text(src_.substr(start, p - start));
-    std::string key = lowerCase(text);
-    if (key == "rem") {
-      skipToLineEnd();
+void Lexer::symbol() {
+  static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "+=", "-=", "*=", "/=", "^=", "&="};
+  static constexpr std::string_view kOne = "+-*/^&=<>(),;:#?";
+  std::string_view rest = src_.substr(pos_);
+  for (std::string_view two : kTwo) {
+    if (rest.substr(0, 2) == two) {
+      push(TokenKind::Symbol, std::string(two), 2).key = std::string(two);
       return;
     }
-    Token& t = push(TokenKind::Name, text, p - start);
-    t.key = std::move(key);
   }
-
-  void symbol() {
-    static constexpr std::string_view kTwo[] = {
-        "<>", "<=", ">=", "+=", "-=", "*=", "/=", "^=", "&="};
-    static constexpr std::string_view kOne = "+-*/^&=<>(),;:#?";
-    std::string_view rest = src_.substr(pos_);
-    for (std::string_view two : kTwo) {
-      if (rest.substr(0, 2) == two) {
-        push(TokenKind::Symbol, std::string(two), 2).key = std::string(two);
-        return;
-      }
-    }
-    char c = src_[pos_];
-    if (c == ':') {
-      push(TokenKind::Colon, ":", 1).key = ":";
-      return;
-    }
-    if (kOne.find(c) != std::string_view::npos) {
-      push(TokenKind::Symbol, std::string(1, c), 1).key = std::string(1, c);
-      return;
-    }
-    diagnostics_.error(place(), std::string("unexpected character '") + c + "'");
-    ++pos_;
+  char c = src_[pos_];
+  if (c == ':') {
+    push(TokenKind::Colon, ":", 1).key = ":";
+    return;
   }
-
-  std::string_view src_;
-  Diagnostics& diagnostics_;
-  std::vector<Token> tokens_;
-  size_t pos_ = 0;
-  size_t lineStart_ = 0;
-  int line_ = 1;
-  bool atLineStart_ = true;
-};
-
-}  // namespace
-
-std::vector<Token> tokenize(std::string_view source, Diagnostics& diagnostics) {
-  return Lexer(source, diagnostics).run();
+  if (kOne.find(c) != std::string_view::npos) {
+    push(TokenKind::Symbol, std::string(1, c), 1).key = std::string(1, c);
+    return;
+  }
+  diagnostics_.error(place(), std::string("unexpected character '") + c + "'");
+  ++pos_;
 }
 
 }  // namespace qv::basic

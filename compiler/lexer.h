@@ -1,8 +1,10 @@
-// The lexer: BASIC source text to tokens. Names are kept as written and as a
-// lower-case key (names are read without case); REM and ' comments end the
-// line; a number at the start of a line is its line number.
+// The lexer: BASIC source text to tokens, made as the parser reads on. Names
+// are kept as written and as a lower-case key (names are read without case);
+// REM and ' comments end the line; a number at the start of a line is its line
+// number.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,32 @@ struct Token {
   bool startsLine = false;  // first token of its line
 };
 
-std::vector<Token> tokenize(std::string_view source, Diagnostics& diagnostics);
+// Reads the source a token at a time, so that the parser can stop early and
+// never holds the tokens of what it did not read.
+class Lexer {
+ public:
+  Lexer(std::string_view source, Diagnostics& diagnostics);
+  Token next();  // after the last line's end, TokenKind::End at every call
+
+ private:
+  void scan();  // scans on, queueing the tokens it makes (maybe none)
+  SourcePlace place() const;
+  Token& push(TokenKind kind, std::string text, size_t length);
+  void skipToLineEnd();
+  void string();
+  void number();
+  void hexNumber();
+  void name();
+  void symbol();
+
+  std::string_view src_;
+  Diagnostics& diagnostics_;
+  std::deque<Token> queue_;
+  size_t pos_ = 0;
+  size_t lineStart_ = 0;
+  int line_ = 1;
+  bool atLineStart_ = true;
+  bool lineEnded_ = true;  // no line end is due: nothing since the last one
+};
 
 }  // namespace qv::basic

@@ -4,6 +4,7 @@
 // statement, so one run reports every error of the file.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,7 +24,7 @@ struct ParseOptions {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, Diagnostics& diagnostics, ParseOptions options);
+  Parser(std::string_view source, Diagnostics& diagnostics, ParseOptions options);
 
   void program();
   const CodeGen& code() const { return code_; }
@@ -32,6 +33,21 @@ class Parser {
  private:
   // A syntax error unwinds to the statement loop, which skips to the next statement.
   struct SyntaxError {};
+
+  // One level of nesting (parentheses, arguments, unary operators, statements
+  // inside statements), each taking the parser's stack: past kMaxNesting
+  // levels it is an error, and the rest of the line is skipped.
+  static constexpr int kMaxNesting = 500;
+  class Nested {
+   public:
+    explicit Nested(Parser& parser);
+    ~Nested() { --parser_.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& parser_;
+  };
 
   // The result of an expression: what it is known to be, and whether it is
   // exactly one CHR$ call (so that concatenation can append the character).
@@ -75,12 +91,14 @@ class Parser {
 
   // Program and lines
   void line();
+  bool pastTheBodyLimit();
   void statementList();
   void statement();
   void skipStatement();
   void closeOpenBlocks();
   void checkLabels();
   void prescanCommon();
+  void commonNames(const std::vector<Token>& statement);
 
   // Statements
   bool plainStatement();
@@ -131,6 +149,10 @@ class Parser {
   Expr power();
   Expr primary();
   Expr callBuiltin(const Token& name);
+  void layOut(std::string_view layout, const std::vector<std::vector<std::string>>& args,
+              const Token& at);
+  static bool isPlainPush(const std::vector<std::string>& code);
+  std::string keepValue(const std::vector<std::string>& code, const Token& at);
   Expr inPlaceCall(const Token& name, std::string_view op);
   Expr nameValue(const Token& name);
   void arrayIndex();
@@ -148,7 +170,10 @@ class Parser {
   std::string targetLabel();
   std::string scratch();  // a variable of the compiler's own, for this statement
 
-  std::vector<Token> tokens_;
+  std::string_view source_;
+  mutable Lexer lexer_;
+  // The tokens read so far; a deque, so that references to them stay valid.
+  mutable std::deque<Token> tokens_;
   size_t pos_ = 0;
   Diagnostics& diagnostics_;
   ParseOptions options_;
@@ -165,6 +190,10 @@ class Parser {
   int currentLine_ = 0;
   int commonCount_ = 0;
   bool variablesFull_ = false;
+  int depth_ = 0;
+  bool skipLine_ = false;     // a nesting error skips the rest of its line
+  size_t linesMeasured_ = 0;  // code lines counted into instructions_
+  long instructions_ = 0;     // instructions emitted, each at least one byte
 };
 
 }  // namespace qv::basic

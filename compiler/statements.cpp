@@ -7,22 +7,26 @@
 #include "compiler/assignment_check.h"
 #include "compiler/parser.h"
 #include "compiler/strings.h"
+#include "kernel/core/program_header.h"
 
 namespace qv::basic {
 
-Parser::Parser(std::vector<Token> tokens, Diagnostics& diagnostics, ParseOptions options)
-    : tokens_(std::move(tokens)), diagnostics_(diagnostics), options_(options) {}
+Parser::Parser(std::string_view source, Diagnostics& diagnostics, ParseOptions options)
+    : source_(source), lexer_(source, diagnostics), diagnostics_(diagnostics), options_(options) {}
 
 // ---- Tokens
 
+// Tokens are read from the lexer as far as they are looked at; the last is End.
 const Token& Parser::peek(int ahead) const {
-  size_t i = std::min(pos_ + static_cast<size_t>(ahead), tokens_.size() - 1);
-  return tokens_[i];
+  size_t i = pos_ + static_cast<size_t>(ahead);
+  while (tokens_.size() <= i && (tokens_.empty() || tokens_.back().kind != TokenKind::End))
+    tokens_.push_back(lexer_.next());
+  return tokens_[std::min(i, tokens_.size() - 1)];
 }
 
 const Token& Parser::advance() {
-  const Token& t = tokens_[pos_];
-  if (pos_ + 1 < tokens_.size()) ++pos_;
+  const Token& t = peek();
+  if (t.kind != TokenKind::End) ++pos_;
   return t;
 }
 
@@ -83,15 +87,44 @@ void Parser::failExpected(std::string_view what) {
   fail(peek(), "expected " + std::string(what) + ", found " + describe(peek()));
 }
 
+Parser::Nested::Nested(Parser& parser) : parser_(parser) {
+  if (++parser_.depth_ <= kMaxNesting) return;
+  --parser_.depth_;
+  parser_.skipLine_ = true;
+  parser_.fail(parser_.peek(),
+               "nested too deeply: at most " + std::to_string(kMaxNesting) + " levels");
+}
+
 // ---- Program and lines
 
 void Parser::program() {
   prescanCommon();
-  while (peek().kind != TokenKind::End) line();
+  while (peek().kind != TokenKind::End) {
+    line();
+    if (diagnostics_.full()) return;
+    if (pastTheBodyLimit()) {
+      diagnostics_.error({tokens_[pos_ - 1].at.line, 1},
+                         "the program is too large: its code passes the " +
+                             std::to_string(kMaxBodySize) + " bytes of the body here");
+      return;
+    }
+  }
   closeOpenBlocks();
   checkLabels();
   code_.op("END");
   warnReadsBeforeAssignment(code_.lines(), commonCount_, reads_, diagnostics_);
+}
+
+// Each instruction takes at least one byte: once there are more than the body
+// holds, the rest of the source cannot fit, so compiling it is left out.
+bool Parser::pastTheBodyLimit() {
+  const std::vector<std::string>& lines = code_.lines();
+  for (; linesMeasured_ < lines.size(); ++linesMeasured_) {
+    const std::string& l = lines[linesMeasured_];
+    bool isLabel = !l.empty() && l.back() == ':' && l.find(' ') == std::string::npos;
+    if (!l.empty() && l[0] != '@' && l[0] != '.' && !isLabel) ++instructions_;
+  }
+  return instructions_ > kMaxBodySize;
 }
 
 void Parser::line() {
@@ -129,7 +162,7 @@ void Parser::line() {
 }
 
 void Parser::statementList() {
-  while (true) {
+  while (!diagnostics_.full()) {
     if (peek().kind == TokenKind::LineEnd || peek().kind == TokenKind::End) return;
     statement();
     if (acceptSymbol(":")) continue;
@@ -142,6 +175,7 @@ void Parser::statementList() {
 void Parser::statement() {
   size_t m = code_.mark();
   try {
+    Nested nested(*this);
     const Token& t = peek();
     if (t.kind == TokenKind::Symbol && t.key == "?") {
       advance();
@@ -199,7 +233,12 @@ void Parser::statement() {
   } catch (const SyntaxError&) {
     prelude_.clear();
     scratchInUse_ = 0;
-    skipStatement();
+    if (skipLine_) {
+      while (peek().kind != TokenKind::LineEnd && peek().kind != TokenKind::End) advance();
+      skipLine_ = false;
+    } else {
+      skipStatement();
+    }
   }
 }
 
@@ -382,32 +421,51 @@ void Parser::commonStatement() {
   } while (acceptSymbol(","));
 }
 
+// COMMON statements may stand anywhere; their names are numbered first, in
+// order, from a reading of their own (a source without the word has none).
 void Parser::prescanCommon() {
+  constexpr std::string_view kWord = "common";
+  auto sameLetter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  };
+  if (std::search(source_.begin(), source_.end(), kWord.begin(), kWord.end(), sameLetter) ==
+      source_.end())
+    return;
+  Diagnostics ignored;  // the real reading reports them
+  Lexer lexer(source_, ignored);
+  std::vector<Token> statement;
   bool statementStart = true;
-  for (size_t i = 0; i < tokens_.size(); ++i) {
-    const Token& t = tokens_[i];
-    if (t.kind == TokenKind::LineEnd || t.kind == TokenKind::Colon) {
-      statementStart = true;
+  for (Token t = lexer.next(); t.kind != TokenKind::End; t = lexer.next()) {
+    bool ends = t.kind == TokenKind::LineEnd || t.kind == TokenKind::Colon;
+    if (!ends && (!statement.empty() ||
+                  (statementStart && t.kind == TokenKind::Name && t.key == "common"))) {
+      statement.push_back(t);
       continue;
     }
-    if (statementStart && t.kind == TokenKind::Name && t.key == "common") {
-      size_t j = i + 1;
-      while (j < tokens_.size() && tokens_[j].kind == TokenKind::Name) {
-        std::string key = tokens_[j].key;
-        if (isReserved(key)) break;
-        const Token& name = tokens_[j];
-        if (tokens_[j + 1].key == "(" && tokens_[j + 2].key == ")") {
-          key += "()";
-          j += 2;
-        }
-        variable(key, name);
-        if (tokens_[j + 1].key != ",") break;
-        j += 2;
-      }
-    }
-    statementStart = t.kind == TokenKind::Number && t.startsLine;
+    if (!statement.empty()) commonNames(statement);
+    statement.clear();
+    statementStart = ends || (t.kind == TokenKind::Number && t.startsLine);
   }
+  if (!statement.empty()) commonNames(statement);
   commonCount_ = variables_.count();
+}
+
+// COMMON a, b$, c(): the names of one COMMON statement, numbered in order.
+void Parser::commonNames(const std::vector<Token>& t) {
+  auto key = [&](size_t i) { return i < t.size() ? t[i].key : std::string(); };
+  size_t j = 1;
+  while (j < t.size() && t[j].kind == TokenKind::Name) {
+    std::string name = t[j].key;
+    if (isReserved(name)) break;
+    const Token& at = t[j];
+    if (key(j + 1) == "(" && key(j + 2) == ")") {
+      name += "()";
+      j += 2;
+    }
+    variable(name, at);
+    if (key(j + 1) != ",") break;
+    j += 2;
+  }
 }
 
 // ---- Jumps
@@ -504,22 +562,26 @@ void Parser::nameStatement() {
 // MID$(v$, position[, count]) = text replaces characters of v$ in place; without
 // a count as many as the text has.
 void Parser::midStatement() {
+  const Token& at = peek();
   expectSymbol("(");
   reference(true);
   expectSymbol(",");
   expression();
-  std::vector<std::string> count;
   bool hasCount = acceptSymbol(",");
   if (hasCount) expression();
   expectSymbol(")");
   expectSymbol("=");
   size_t m = code_.mark();
   expression();
-  std::vector<std::string> text = code_.take(m);
-  if (!hasCount) {
-    code_.put(text);
-    code_.op("length");
+  if (hasCount) {
+    code_.op("splice");
+    return;
   }
+  // The text's length is the count: the text runs once, kept for both uses.
+  std::vector<std::string> text = code_.take(m);
+  if (!isPlainPush(text)) text = {"pushVariable " + keepValue(text, at)};
+  code_.put(text);
+  code_.op("length");
   code_.put(text);
   code_.op("splice");
 }

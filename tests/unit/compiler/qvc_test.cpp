@@ -123,6 +123,12 @@ TEST_F(Qvc, CommonCountIsInTheHeader) {
   CompileResult r = compile("COMMON a, b$, c()\nx = 1\n");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.program[5], 3);
+  // Anywhere a statement starts, after blank lines and a line number too; the
+  // names are numbered before any other.
+  r = compile("x = 1\n\n\n20 common d: y = 2: COMMON e()\nPRINT \"common f\": x = x + y\n");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.program[5], 2);
+  EXPECT_NE(r.assembly.find("pushVariable #2\npush 1\n"), std::string::npos) << r.assembly;
 }
 
 TEST_F(Qvc, ExeIsLinkedUnderExactlyTheNameGiven) {

@@ -67,6 +67,9 @@ TEST_F(InPlaceStrings, SpliceNormalisesPositionAndCount) {
   EXPECT_EQ(splice("ABCDEF", 2, 3, "x"), S("AxEF"));
   EXPECT_EQ(splice("ABCDEF", -1, 1, "yz"), S("ABCDEyz"));
   EXPECT_EQ(splice("ABCDEF", 10, 5, "!"), S("ABCDEF!"));
+  EXPECT_EQ(splice("ABCDEF", 6, 1, "x"), S("ABCDEx"));  // the last character
+  EXPECT_EQ(splice("ABCDEF", 6, 9, ""), S("ABCDE"));
+  EXPECT_EQ(splice("ABCDEF", 7, 1, "x"), S("ABCDEFx"));  // one past it
   EXPECT_EQ(splice("ABCDEF", 1, 0, ">"), S(">ABCDEF"));
   EXPECT_EQ(splice("ABCDEF", 0, 2, ""), S("CDEF"));
   EXPECT_EQ(splice("ABCDEF", -10, 1, "-"), S("-BCDEF"));

@@ -42,6 +42,14 @@ TEST_P(StringFunctions, SubstringNormalisesItsStart) {
       {O::substring, {S("hello"), R(-2147483648.0), I(1)}, Err(10)},
       {O::substring, {S("hello"), I(1), I(-1)}, Err(10)},
       {O::substring, {I(12345), I(2), I(2)}, Ok(S("23"))},
+      // The last character, from either end, and the empty text.
+      {O::substring, {S("hello"), I(5), I(1)}, Ok(S("o"))},
+      {O::substring, {S("hello"), I(5), I(100)}, Ok(S("o"))},
+      {O::substring, {S("hello"), I(-1), I(1)}, Ok(S("o"))},
+      {O::substring, {S("hello"), I(-5), I(5)}, Ok(S("hello"))},
+      {O::substring, {S("hello"), I(6), I(100)}, Ok(S(""))},
+      {O::substring, {S(""), I(1), I(1)}, Ok(S(""))},
+      {O::substring, {S(""), I(-1), I(1)}, Ok(S(""))},
   });
 }
 
@@ -67,11 +75,18 @@ TEST_P(StringFunctions, FindCountsOverlapsAndCountDoesNot) {
       {O::findOccurrence, {S("abc"), S(""), I(1)}, Ok(I(0))},
       {O::findOccurrence, {S("abc"), S("abcd"), I(1)}, Ok(I(0))},
       {O::findOccurrence, {S("abc"), S("b"), I(0)}, Ok(I(0))},
+      {O::findOccurrence, {S("abc"), S("c"), I(1)}, Ok(I(3))},
+      {O::findOccurrence, {S("abcc"), S("c"), I(2)}, Ok(I(4))},
+      {O::findOccurrence, {S("abc"), S("bc"), I(1)}, Ok(I(2))},
+      {O::findOccurrence, {S("abc"), S("abc"), I(1)}, Ok(I(1))},
+      {O::findOccurrence, {S(""), S("a"), I(1)}, Ok(I(0))},
       {O::countOccurrences, {S("aaaa"), S("aa")}, Ok(I(2))},
       {O::countOccurrences, {S("aaa"), S("aa")}, Ok(I(1))},
       {O::countOccurrences, {S("abcabc"), S("abc")}, Ok(I(2))},
       {O::countOccurrences, {S(""), S("a")}, Ok(I(0))},
       {O::countOccurrences, {S("abc"), S("")}, Ok(I(0))},
+      {O::countOccurrences, {S("abcc"), S("c")}, Ok(I(2))},
+      {O::countOccurrences, {S("abc"), S("abc")}, Ok(I(1))},
   });
 }
 
@@ -109,6 +124,10 @@ TEST_P(StringFunctions, OnlyTheSpaceCharacterIsTrimmed) {
       {O::trimLeft, {S("   ")}, Ok(S(""))},
       {O::trimRight, {S("  a ")}, Ok(S("  a"))},
       {O::trimRight, {I(-3)}, Ok(S("-3"))},
+      {O::trimRight, {S("ab ")}, Ok(S("ab"))},
+      {O::trimRight, {S("")}, Ok(S(""))},
+      {O::squeeze, {S("ab ")}, Ok(S("ab"))},
+      {O::squeeze, {S("")}, Ok(S(""))},
   });
 }
 
@@ -117,6 +136,8 @@ TEST_P(StringFunctions, FieldSetsThePositionsOfItsPiece) {
   expectField("ab,,cd", ",", 2, "", 4, 3);
   expectField("ab,,cd", ",", 3, "cd", 5, 6);
   expectField("ab,,cd", ",", 4, "", 2, 1);
+  expectField("ab,", ",", 2, "", 4, 3);  // after a delimiter that is the last character
+  expectField("ab,c", ",", 2, "c", 4, 4);
   expectField("ab,,cd", ",", 0, "", 2, 1);
   expectField("ab,,cd", ",;", 3, "cd", 5, 6);  // only the first delimiter character counts
   expectField("", ",", 1, "", 1, 0);

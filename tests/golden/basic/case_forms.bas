@@ -1,0 +1,33 @@
+' Each CASE form at its boundary, one form a line: the value 1 to 4 against
+' 2 (a range: 2 TO 3), as numbers and as texts (a to d against b).
+WINDOW OPEN PLAIN 0, 0, 80, 25
+PRINT "IS <      ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS < 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS < "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "IS <=     ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS <= 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS <= "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "IS =      ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS = 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS = "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "IS <>     ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS <> 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS <> "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "IS >=     ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS >= 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS >= "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "IS >      ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS > 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS > "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "2         ";: FOR k = 1 TO 4: SELECT CASE k: CASE 2: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE "b": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "2 TO 3    ";: FOR k = 1 TO 4: SELECT CASE k: CASE 2 TO 3: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE "b" TO "c": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "1, 3      ";: FOR k = 1 TO 4: SELECT CASE k: CASE 1, 3: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE "a", "c": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+PRINT "IS > 3, 1 ";: FOR k = 1 TO 4: SELECT CASE k: CASE IS > 3, 1: PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT " ";
+FOR k = 1 TO 4: SELECT CASE CHR$(96 + k): CASE IS > "c", "a": PRINT "1";: CASE ELSE: PRINT "0";: END SELECT: NEXT: PRINT
+' expect: IS <      1000 1000
+' expect: IS <=     1100 1100
+' expect: IS =      0100 0100
+' expect: IS <>     1011 1011
+' expect: IS >=     0111 0111
+' expect: IS >      0011 0011
+' expect: 2         0100 0100
+' expect: 2 TO 3    0110 0110
+' expect: 1, 3      1010 1010
+' expect: IS > 3, 1 1001 1001
