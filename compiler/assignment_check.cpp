@@ -1,6 +1,7 @@
 #include "compiler/assignment_check.h"
 
 #include "compiler/strings.h"
+#include "compiler/suggestions.h"
 
 #include <bitset>
 #include <cstdint>
@@ -98,7 +99,9 @@ Flow buildFlow(const std::vector<std::string>& lines) {
 }  // namespace
 
 void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int commonCount,
-                               const std::vector<const Token*>& reads, Diagnostics& diagnostics) {
+                               const std::vector<const Token*>& reads,
+                               const std::vector<std::string>& assignedNames,
+                               Diagnostics& diagnostics) {
   if (lines.empty()) return;
   Flow flow = buildFlow(lines);
   std::vector<Assigned> state(lines.size());
@@ -164,7 +167,8 @@ void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int common
   for (const auto& [variable, t] : firstBadRead)
     diagnostics.warning(t->at, t->text +
                                    " is read before anything is assigned to it: it holds an "
-                                   "empty string, and arithmetic on it fails with error 7");
+                                   "empty string, and arithmetic on it fails with error 7" +
+                                   didYouMean(t->text, assignedNames));
 }
 
 }  // namespace qv::basic

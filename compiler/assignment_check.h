@@ -14,7 +14,10 @@ namespace qv::basic {
 // The code generator's lines carry notes the assembler never sees:
 //   @set N     variable N is assigned here
 //   @get N K   variable N is read here, by the K-th entry of `reads`
+// A warning suggests the nearest of `assignedNames`, as a misspelling.
 void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int commonCount,
-                               const std::vector<const Token*>& reads, Diagnostics& diagnostics);
+                               const std::vector<const Token*>& reads,
+                               const std::vector<std::string>& assignedNames,
+                               Diagnostics& diagnostics);
 
 }  // namespace qv::basic

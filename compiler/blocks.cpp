@@ -6,68 +6,81 @@
 
 namespace qv::basic {
 
-namespace {
-
-std::string_view opener(int kind) {
-  static constexpr std::string_view kNames[] = {"IF", "FOR", "WHILE", "DO", "SELECT CASE"};
-  return kNames[kind];
-}
-std::string_view closer(int kind) {
-  static constexpr std::string_view kNames[] = {"END IF", "NEXT", "WEND", "LOOP", "END SELECT"};
-  return kNames[kind];
-}
-
-}  // namespace
-
 Parser::Block* Parser::innermost(BlockKind kind) {
   for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
     if (it->kind == kind) return &*it;
   return nullptr;
 }
 
-void Parser::reportUnclosed(const Block& b) {
-  int k = static_cast<int>(b.kind);
-  diagnostics_.error(b.at, std::string(opener(k)) + " without " + std::string(closer(k)));
+// A block left open: at the end of the file, reported where it opens; when
+// the closer of a block around it comes first, reported at that closer.
+void Parser::reportUnclosed(const Block& b, const Token* closedBy, std::string_view closer) {
+  std::string message =
+      std::string(blockOpener(b.kind)) + " without " + std::string(blockCloser(b.kind));
+  if (!b.headerRead) return;
+  if (!closedBy) {
+    diagnostics_.error(b.at, message);
+    return;
+  }
+  diagnostics_.error(closedBy->at, message + " before " + std::string(closer));
+  diagnostics_.note(b.at, "opened here");
 }
 
 // Makes the innermost block of `kind` the top one, reporting the blocks left
 // open inside it; false (and an error) when there is none.
 bool Parser::closeBlock(BlockKind kind, std::string_view word, const Token& at) {
   if (!innermost(kind)) {
-    diagnostics_.error(
-        at.at, std::string(word) + " without " + std::string(opener(static_cast<int>(kind))));
+    diagnostics_.error(at.at, std::string(word) + " without " + std::string(blockOpener(kind)));
+    if (!blocks_.empty())
+      diagnostics_.note(blocks_.back().at,
+                        "the open block is " + std::string(blockOpener(blocks_.back().kind)));
     return false;
   }
   while (blocks_.back().kind != kind) {
-    reportUnclosed(blocks_.back());
+    reportUnclosed(blocks_.back(), &at, word);
     blocks_.pop_back();
   }
   return true;
 }
 
 void Parser::closeOpenBlocks() {
-  for (const Block& b : blocks_) reportUnclosed(b);
+  for (const Block& b : blocks_) reportUnclosed(b, nullptr, {});
   blocks_.clear();
 }
 
 // ---- IF
 
+// An IF whose line ends with THEN, or that has neither THEN nor GOTO, opens
+// a block: it is opened before its condition is read, so that an error in
+// the condition leaves no END IF without its IF.
+bool Parser::ifOpensBlock() const {
+  bool thenOrGoto = false;
+  int i = 0;
+  for (; peek(i).kind != TokenKind::LineEnd && peek(i).kind != TokenKind::End; ++i)
+    thenOrGoto = thenOrGoto || isWord("then", i) || isWord("goto", i);
+  return !thenOrGoto || (i > 0 && isWord("then", i - 1));
+}
+
 void Parser::ifStatement() {
   const Token& at = tokens_[pos_ - 1];
+  if (ifOpensBlock()) {
+    Block b{BlockKind::If, at.at};
+    b.next = code_.newLabel();
+    b.end = code_.newLabel();
+    std::string next = b.next;
+    blocks_.push_back(std::move(b));
+    condition();
+    expectWord("then");
+    code_.op("JUMP_IF_FALSE", next);
+    blocks_.back().headerRead = true;
+    return;
+  }
   condition();
   if (acceptWord("goto")) {
     code_.op("JUMP_IF_TRUE", targetLabel());
     return;
   }
   expectWord("then");
-  if (peek().kind == TokenKind::LineEnd || peek().kind == TokenKind::End) {
-    Block b{BlockKind::If, at.at};
-    b.next = code_.newLabel();
-    b.end = code_.newLabel();
-    code_.op("JUMP_IF_FALSE", b.next);
-    blocks_.push_back(std::move(b));
-    return;
-  }
   // One line: IF c THEN statements [ELSE statements]; a line number alone is a GOTO.
   std::string otherwise = code_.newLabel();
   code_.op("JUMP_IF_FALSE", otherwise);
@@ -134,8 +147,16 @@ void Parser::endIfStatement() {
 void Parser::forStatement() {
   const Token& at = tokens_[pos_ - 1];
   const Token& var = peek();
-  if (var.kind != TokenKind::Name || isReserved(var.key) || constants_.count(var.key))
-    failExpected("the loop's variable");
+  // Opened first, so that an error in the header leaves no NEXT without FOR.
+  Block b{BlockKind::For, at.at};
+  b.top = code_.newLabel();
+  b.end = code_.newLabel();
+  b.variableKey = var.key;
+  b.variableName = var.text;
+  const std::string top = b.top, end = b.end;
+  blocks_.push_back(std::move(b));
+  if (var.kind == TokenKind::Name && isReserved(var.key)) failReserved(var, "the loop's variable");
+  if (var.kind != TokenKind::Name || constants_.count(var.key)) failExpected("the loop's variable");
   if (isSymbol("(", 1)) fail(var, "a FOR loop counts with a plain variable, not an array element");
   advance();
   int n = variable(var.key, var);
@@ -145,6 +166,7 @@ void Parser::forStatement() {
   expression();
   code_.op("assign");
   code_.noteAssigned(n);
+  assigned(var);
   expectWord("to");
   expression();
   code_.op("FOR_LIMIT");
@@ -152,14 +174,9 @@ void Parser::forStatement() {
     expression();
   else
     code_.pushInteger(1);
-  Block b{BlockKind::For, at.at};
-  b.top = code_.newLabel();
-  b.end = code_.newLabel();
-  b.variableKey = var.key;
-  b.variableName = var.text;
-  code_.op("FOR_STEP", b.end);
-  code_.label(b.top);
-  blocks_.push_back(std::move(b));
+  code_.op("FOR_STEP", end);
+  code_.label(top);
+  blocks_.back().headerRead = true;
 }
 
 void Parser::nextStatement() {
@@ -212,10 +229,12 @@ void Parser::whileStatement() {
   b.top = code_.newLabel();
   b.end = code_.newLabel();
   code_.label(b.top);
+  const std::string end = b.end;
+  blocks_.push_back(std::move(b));
   if (options_.lineNumbers) code_.setLine(currentLine_);
   condition();
-  code_.op("JUMP_IF_FALSE", b.end);
-  blocks_.push_back(std::move(b));
+  code_.op("JUMP_IF_FALSE", end);
+  blocks_.back().headerRead = true;
 }
 
 void Parser::wendStatement() {
@@ -232,13 +251,15 @@ void Parser::doStatement() {
   b.top = code_.newLabel();
   b.end = code_.newLabel();
   code_.label(b.top);
+  const std::string end = b.end;
+  blocks_.push_back(std::move(b));
   if (isWord("while") || isWord("until")) {
     bool until = advance().key == "until";
     if (options_.lineNumbers) code_.setLine(currentLine_);
     condition();
-    code_.op(until ? "JUMP_IF_TRUE" : "JUMP_IF_FALSE", b.end);
+    code_.op(until ? "JUMP_IF_TRUE" : "JUMP_IF_FALSE", end);
   }
-  blocks_.push_back(std::move(b));
+  blocks_.back().headerRead = true;
 }
 
 void Parser::loopStatement() {
@@ -259,15 +280,17 @@ void Parser::loopStatement() {
 
 void Parser::selectStatement() {
   const Token& at = tokens_[pos_ - 1];
-  expectWord("case");
   Block b{BlockKind::Select, at.at};
   b.end = code_.newLabel();
   b.variableKey = "%select" + std::to_string(selectDepth_);
-  code_.pushVariable(variable(b.variableKey, at));
-  expression();
-  code_.op("assignStatement");
+  const std::string value = b.variableKey;
   ++selectDepth_;
   blocks_.push_back(std::move(b));
+  if (!acceptWord("case")) failSecondWord("SELECT", {"CASE"});
+  code_.pushVariable(variable(value, at));
+  expression();
+  code_.op("assignStatement");
+  blocks_.back().headerRead = true;
 }
 
 void Parser::caseStatement() {

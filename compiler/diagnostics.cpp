@@ -7,6 +7,7 @@
 namespace qv::basic {
 
 void Diagnostics::error(SourcePlace at, std::string message) {
+  lastRecorded_ = !full_;
   if (full_) return;
   if (errors_ == kMostErrors) {
     message = "too many errors; stopping";
@@ -17,7 +18,12 @@ void Diagnostics::error(SourcePlace at, std::string message) {
 }
 
 void Diagnostics::warning(SourcePlace at, std::string message) {
+  lastRecorded_ = !full_;
   if (!full_) list_.push_back({at, true, std::move(message)});
+}
+
+void Diagnostics::note(SourcePlace at, std::string message) {
+  if (lastRecorded_ && !list_.empty()) list_.back().notes.push_back({at, std::move(message)});
 }
 
 void Diagnostics::sortByPlace() {
@@ -44,19 +50,19 @@ std::string_view sourceLine(std::string_view source, int line) {
   return text;
 }
 
-}  // namespace
-
-std::string renderDiagnostic(const Diagnostic& d, std::string_view fileName,
-                             std::string_view source) {
+// The heading line, then the source line with a caret under the place.
+std::string renderOne(SourcePlace at, std::string_view kind, std::string_view message,
+                      std::string_view fileName, std::string_view source) {
   std::string out(fileName);
-  out += ":" + std::to_string(d.at.line) + ":" + std::to_string(d.at.column) + ": ";
-  out += d.warning ? "warning: " : "error: ";
-  out += d.message;
+  out += ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+  out += kind;
+  out += ": ";
+  out += message;
   out += '\n';
-  std::string_view text = sourceLine(source, d.at.line);
+  std::string_view text = sourceLine(source, at.line);
   if (text.empty()) return out;
   // The caret's offset in the line, at most just past its end.
-  size_t caret = std::min(static_cast<size_t>(std::max(d.at.column, 1) - 1), text.size());
+  size_t caret = std::min(static_cast<size_t>(std::max(at.column, 1) - 1), text.size());
   size_t from = 0;
   if (text.size() > kWidestLine) {
     from = caret > kWidestLine / 2 ? caret - kWidestLine / 2 : 0;
@@ -73,6 +79,15 @@ std::string renderDiagnostic(const Diagnostic& d, std::string_view fileName,
   // The caret keeps the line's tabs so that it stands under the place.
   for (size_t i = from; i < caret; ++i) out += text[i] == '\t' ? '\t' : ' ';
   out += "^\n";
+  return out;
+}
+
+}  // namespace
+
+std::string renderDiagnostic(const Diagnostic& d, std::string_view fileName,
+                             std::string_view source) {
+  std::string out = renderOne(d.at, d.warning ? "warning" : "error", d.message, fileName, source);
+  for (const Note& n : d.notes) out += renderOne(n.at, "note", n.message, fileName, source);
   return out;
 }
 

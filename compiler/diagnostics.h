@@ -13,10 +13,17 @@ struct SourcePlace {
   int column = 0;  // from 1
 };
 
+// A place that explains a diagnostic: where the block it names was opened.
+struct Note {
+  SourcePlace at;
+  std::string message;
+};
+
 struct Diagnostic {
   SourcePlace at;
   bool warning = false;
   std::string message;
+  std::vector<Note> notes;
 };
 
 // The errors of one compilation. After kMostErrors errors the next one is
@@ -28,6 +35,8 @@ class Diagnostics {
 
   void error(SourcePlace at, std::string message);
   void warning(SourcePlace at, std::string message);
+  // A note to the diagnostic recorded last (none when it was not recorded).
+  void note(SourcePlace at, std::string message);
 
   const std::vector<Diagnostic>& all() const { return list_; }
   int errorCount() const { return errors_; }
@@ -41,11 +50,12 @@ class Diagnostics {
   std::vector<Diagnostic> list_;
   int errors_ = 0;
   bool full_ = false;
+  bool lastRecorded_ = false;
 };
 
-// One diagnostic in full: the heading line, the source line and the caret. A
-// long source line is cut to a window around the caret, with "..." where
-// text is left out.
+// One diagnostic in full: the heading line, the source line and the caret,
+// then each of its notes in the same form. A long source line is cut to a
+// window around the caret, with "..." where text is left out.
 std::string renderDiagnostic(const Diagnostic& d, std::string_view fileName,
                              std::string_view source);
 

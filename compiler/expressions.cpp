@@ -68,6 +68,10 @@ Parser::Expr Parser::additive() {
   while (isSymbol("+") || isSymbol("-") || isSymbol("&")) {
     std::string op = advance().key;
     Expr right = term();
+    if (op == "-") {
+      warnIfNotNumber(left, "'-'");
+      warnIfNotNumber(right, "'-'");
+    }
     bool join =
         op == "&" || (op == "+" && (left.type == Type::String || right.type == Type::String));
     if (join) {
@@ -88,7 +92,10 @@ Parser::Expr Parser::term() {
   Expr left = factor();
   while (isSymbol("*") || isSymbol("/") || isWord("mod")) {
     const Token& t = advance();
-    factor();
+    Expr right = factor();
+    std::string needer = t.key == "mod" ? "MOD" : "'" + t.key + "'";
+    warnIfNotNumber(left, needer);
+    warnIfNotNumber(right, needer);
     code_.op(t.key == "*" ? "multiply" : t.key == "/" ? "divide" : "modulo");
     left = {Type::Number};
   }
@@ -113,7 +120,7 @@ Parser::Expr Parser::factor() {
         code_.pushReal(-n.number);
       return {Type::Number};
     }
-    factor();
+    warnIfNotNumber(factor(), "'-'");
     code_.op("negate");
     return {Type::Number};
   }
@@ -123,10 +130,8 @@ Parser::Expr Parser::factor() {
 Parser::Expr Parser::power() {
   Expr left = primary();
   while (acceptSymbol("^")) {
-    if (isSymbol("-"))
-      factor();
-    else
-      primary();
+    warnIfNotNumber(left, "'^'");
+    warnIfNotNumber(isSymbol("-") ? factor() : primary(), "'^'");
     code_.op("power");
     left = {Type::Number};
   }
@@ -147,7 +152,7 @@ Parser::Expr Parser::primary() {
       advance();
       if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
       code_.pushText(t.text);
-      return {Type::String};
+      return {Type::String, false, &t};
     case TokenKind::Name: advance(); return nameValue(t);
     default: break;
   }
@@ -178,10 +183,14 @@ Parser::Expr Parser::nameValue(const Token& name) {
     if (f.name == key) return callBuiltin(name);
   for (const auto& f : inPlaceFunctions())
     if (f.name == key) return inPlaceCall(name, f.op);
-  if (isReserved(name.key)) fail(name, "expected an expression, found " + describe(name));
+  if (isReserved(name.key)) {
+    if (reservedWordIs(name.key) != "a keyword") failReserved(name, "a variable");
+    fail(name, "expected an expression, found " + describe(name));
+  }
   Type type = name.key.back() == '$' ? Type::String : Type::Any;
   if (acceptSymbol("(")) {
     int n = variable(name.key + "()", name);
+    arraysRead_.push_back(&name);
     arrayIndex();
     code_.pushElement(n);
     return {type};
@@ -215,7 +224,9 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
           reference(false);
           types.push_back(Type::Any);
         } else {
-          types.push_back(expression().type);
+          Expr e = expression();
+          if (kind == 'n') warnIfNotNumber(e, key);
+          types.push_back(e.type);
         }
         args.push_back(code_.take(m));
       } while (acceptSymbol(","));
@@ -341,12 +352,23 @@ void Parser::truthValue() {
     expression();
 }
 
-void Parser::argument(char kind) {
+Parser::Expr Parser::argument(char kind) {
   switch (kind) {
-    case 'v': reference(true); break;
-    case 't': truthValue(); break;
-    default: expression(); break;
+    case 'v': reference(true); return {};
+    case 't': truthValue(); return {};
+    default: return expression();
   }
+}
+
+// A text literal where a number is needed: the run stops there with error 7,
+// unless the text reads as a number. Only a text with no digit in it (and no
+// &H) is sure not to.
+void Parser::warnIfNotNumber(const Expr& e, std::string_view needer) {
+  if (!e.text) return;
+  const std::string& text = e.text->text;
+  if (text.find_first_of("0123456789&") != std::string::npos) return;
+  diagnostics_.warning(e.text->at, std::string(needer) + " needs a number, and \"" + text +
+                                       "\" does not read as one: the run stops here with error 7");
 }
 
 // A variable or an element as the target of a statement: its reference.
@@ -354,7 +376,7 @@ int Parser::reference(bool markAssigned) {
   const Token& t = peek();
   if (t.kind != TokenKind::Name) failExpected("a variable");
   if (constants_.count(t.key)) fail(t, t.text + " is a constant");
-  if (isReserved(t.key)) fail(t, "expected a variable, found " + describe(t));
+  if (isReserved(t.key)) failReserved(t, "a variable");
   advance();
   if (acceptSymbol("(")) {
     int n = variable(t.key + "()", t);
@@ -365,6 +387,7 @@ int Parser::reference(bool markAssigned) {
   int n = variable(t.key, t);
   code_.pushVariable(n);
   if (markAssigned) code_.noteAssigned(n);
+  if (markAssigned) assigned(t);
   return n;
 }
 

@@ -1,6 +1,7 @@
 // The lexer: source text to tokens, one at a time as the parser asks for them.
 #include "compiler/lexer.h"
 
+#include "compiler/keywords.h"
 #include "compiler/strings.h"
 
 #include <cctype>
@@ -159,7 +160,7 @@ void Lexer::name() {
   if (p < src_.size() && src_[p] == '$') ++p;
   std::string text(src_.substr(start, p - start));
   std::string key = lowerCase(text);
-  if (key == "rem") {
+  if (const Keyword* k = findKeyword(key); k && k->kind == KeywordKind::Comment) {
     skipToLineEnd();
     return;
   }

@@ -14,6 +14,7 @@
 #include "compiler/builtins.h"
 #include "compiler/codegen.h"
 #include "compiler/diagnostics.h"
+#include "compiler/keywords.h"
 #include "compiler/lexer.h"
 
 namespace qv::basic {
@@ -51,12 +52,12 @@ class Parser {
 
   // The result of an expression: what it is known to be, and whether it is
   // exactly one CHR$ call (so that concatenation can append the character).
+  // `text` is the string literal the expression is made of, if it is one.
   struct Expr {
     Type type = Type::Any;
     bool chrCall = false;
+    const Token* text = nullptr;
   };
-
-  enum class BlockKind { If, For, While, Do, Select };
   struct Block {
     BlockKind kind;
     SourcePlace at;
@@ -66,6 +67,7 @@ class Parser {
     std::string variableKey, variableName;  // FOR control variable; SELECT's value variable
     bool sawElse = false;
     bool sawCase = false;
+    bool headerRead = false;  // false: its line had an error, already reported
   };
 
   struct Constant {
@@ -87,6 +89,8 @@ class Parser {
   bool atStatementEnd() const;
   [[noreturn]] void fail(const Token& at, std::string message);
   [[noreturn]] void failExpected(std::string_view what);
+  [[noreturn]] void failReserved(const Token& t, std::string_view role);
+  void warnIfNotNumber(const Expr& e, std::string_view needer);
   static std::string describe(const Token& t);
 
   // Program and lines
@@ -97,6 +101,7 @@ class Parser {
   void skipStatement();
   void closeOpenBlocks();
   void checkLabels();
+  void checkArrays();
   void prescanCommon();
   void commonNames(const std::vector<Token>& statement);
 
@@ -109,7 +114,12 @@ class Parser {
   void eraseStatement();
   void constStatement();
   void commonStatement();
-  void gotoStatement(bool gosub);
+  void letStatement();
+  void gotoStatement();
+  void gosubStatement();
+  void lineStatement();
+  void midOrAssignment();
+  [[noreturn]] void failSecondWord(std::string_view first, const std::vector<std::string>& words);
   void returnStatement();
   void onStatement();
   void resumeStatement();
@@ -135,7 +145,8 @@ class Parser {
   void endSelectStatement();
   Block* innermost(BlockKind kind);
   bool closeBlock(BlockKind kind, std::string_view closer, const Token& at);
-  void reportUnclosed(const Block& b);
+  void reportUnclosed(const Block& b, const Token* closedBy, std::string_view closer);
+  bool ifOpensBlock() const;
 
   // Expressions
   Expr expression();
@@ -159,7 +170,7 @@ class Parser {
   void truthValue();
   int reference(bool assigning);  // a variable or element reference: the scalar's number or -1
   void condition();               // an expression whose hoisted code goes before it
-  void argument(char kind);
+  Expr argument(char kind);
   void flushPrelude(size_t mark);
 
   // Names
@@ -168,7 +179,8 @@ class Parser {
   int variable(const std::string& key, const Token& at);
   std::string labelOf(const Token& t);  // a GOTO target
   std::string targetLabel();
-  std::string scratch();  // a variable of the compiler's own, for this statement
+  void assigned(const Token& name);  // names assigned, for suggestions
+  std::string scratch();             // a variable of the compiler's own, for this statement
 
   std::string_view source_;
   mutable Lexer lexer_;
@@ -183,6 +195,10 @@ class Parser {
   std::map<std::string, Constant> constants_;
   std::map<std::string, SourcePlace> labelsDefined_;
   std::vector<std::pair<std::string, Token>> labelsUsed_;
+  std::vector<std::string> labelNames_;     // as written
+  std::vector<std::string> assignedNames_;  // scalars, as first written
+  std::set<std::string> dimmed_;            // arrays given a DIM or COMMON
+  std::vector<const Token*> arraysRead_;    // a(...) in expressions
   std::vector<const Token*> reads_;  // the reads of numeric scalars, for the assignment check
   std::vector<std::string> prelude_;
   int scratchInUse_ = 0;

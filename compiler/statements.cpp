@@ -7,6 +7,7 @@
 #include "compiler/assignment_check.h"
 #include "compiler/parser.h"
 #include "compiler/strings.h"
+#include "compiler/suggestions.h"
 #include "kernel/core/program_header.h"
 
 namespace qv::basic {
@@ -87,6 +88,12 @@ void Parser::failExpected(std::string_view what) {
   fail(peek(), "expected " + std::string(what) + ", found " + describe(peek()));
 }
 
+// "MAX is a built-in function and cannot be a variable".
+void Parser::failReserved(const Token& t, std::string_view role) {
+  fail(t, upperCase(t.text) + " is " + std::string(reservedWordIs(t.key)) + " and cannot be " +
+              std::string(role));
+}
+
 Parser::Nested::Nested(Parser& parser) : parser_(parser) {
   if (++parser_.depth_ <= kMaxNesting) return;
   --parser_.depth_;
@@ -111,8 +118,9 @@ void Parser::program() {
   }
   closeOpenBlocks();
   checkLabels();
+  checkArrays();
   code_.op("END");
-  warnReadsBeforeAssignment(code_.lines(), commonCount_, reads_, diagnostics_);
+  warnReadsBeforeAssignment(code_.lines(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
 // Each instruction takes at least one byte: once there are more than the body
@@ -151,6 +159,8 @@ void Parser::line() {
     std::string label = "U_" + name.key;
     if (!labelsDefined_.emplace(label, name.at).second)
       diagnostics_.error(name.at, "label " + name.text + " is defined twice");
+    else
+      labelNames_.push_back(name.text);
     code_.label(label);
   }
   if (peek().kind != TokenKind::LineEnd && peek().kind != TokenKind::End) {
@@ -183,24 +193,16 @@ void Parser::statement() {
     } else if (t.kind != TokenKind::Name) {
       failExpected("a statement");
     } else {
+      // The keyword table says which words start a statement of their own;
+      // each has its handler here, which reads the words after the first.
       using Handler = void (Parser::*)();
-      static const std::map<std::string_view, Handler> kStatements = {
+      static const std::map<std::string_view, Handler> kHandlers = {
           {"print", &Parser::printStatement},
           {"input", &Parser::inputStatement},
-          {"if", &Parser::ifStatement},
-          {"elseif", &Parser::elseIfStatement},
-          {"else", &Parser::elseStatement},
-          {"endif", &Parser::endIfStatement},
-          {"end", &Parser::endStatement},
-          {"for", &Parser::forStatement},
-          {"next", &Parser::nextStatement},
-          {"exit", &Parser::exitStatement},
-          {"while", &Parser::whileStatement},
-          {"wend", &Parser::wendStatement},
-          {"do", &Parser::doStatement},
-          {"loop", &Parser::loopStatement},
-          {"select", &Parser::selectStatement},
-          {"case", &Parser::caseStatement},
+          {"line", &Parser::lineStatement},
+          {"let", &Parser::letStatement},
+          {"goto", &Parser::gotoStatement},
+          {"gosub", &Parser::gosubStatement},
           {"return", &Parser::returnStatement},
           {"on", &Parser::onStatement},
           {"resume", &Parser::resumeStatement},
@@ -209,22 +211,34 @@ void Parser::statement() {
           {"const", &Parser::constStatement},
           {"common", &Parser::commonStatement},
           {"name", &Parser::nameStatement},
-          {"location", &Parser::locationStatement}};
+          {"location", &Parser::locationStatement},
+          {"end", &Parser::endStatement},
+          {"exit", &Parser::exitStatement},
+          {"mid$", &Parser::midOrAssignment},
+          {"if", &Parser::ifStatement},
+          {"elseif", &Parser::elseIfStatement},
+          {"else", &Parser::elseStatement},
+          {"endif", &Parser::endIfStatement},
+          {"for", &Parser::forStatement},
+          {"next", &Parser::nextStatement},
+          {"while", &Parser::whileStatement},
+          {"wend", &Parser::wendStatement},
+          {"do", &Parser::doStatement},
+          {"loop", &Parser::loopStatement},
+          {"select", &Parser::selectStatement},
+          {"case", &Parser::caseStatement}};
       const std::string& k = t.key;
-      auto handler = kStatements.find(k);
-      if (handler != kStatements.end()) {
+      std::string_view is = reservedWordIs(k);
+      const Token& after = peek(1);
+      if (!is.empty() && after.kind == TokenKind::Symbol && after.key.back() == '=' &&
+          after.key.size() <= 2 && after.key != "<=" && after.key != ">=")
+        failReserved(t, "a variable");
+      auto handler = kHandlers.find(k);
+      if (handler != kHandlers.end()) {
         advance();
         (this->*handler->second)();
-      } else if (k == "line" && isWord("input", 1)) {
-        advance(), advance(), inputStatement();
-      } else if (k == "let") {
-        advance(), assignment(true);
-      } else if (k == "goto" || k == "gosub") {
-        advance(), gotoStatement(k == "gosub");
-      } else if (k == "mid$" && isSymbol("(", 1)) {
-        advance(), midStatement();
       } else if (!plainStatement()) {
-        if (isReserved(k)) fail(t, "expected a statement, found " + describe(t));
+        if (!is.empty()) fail(t, "expected a statement, found " + describe(t));
         assignment(false);
       }
     }
@@ -251,8 +265,12 @@ void Parser::skipStatement() {
 bool Parser::plainStatement() {
   const Builtin* best = nullptr;
   size_t bestWords = 0;
+  std::vector<std::string> secondWords;  // of the statements that start with this word
   for (const auto& s : builtinStatements()) {
     auto w = split(s.name, ' ');
+    if (w.size() > 1 && isWord(lowerCase(w[0])) &&
+        std::find(secondWords.begin(), secondWords.end(), w[1]) == secondWords.end())
+      secondWords.emplace_back(w[1]);
     if (w.size() < bestWords) continue;
     bool match = true;
     for (size_t i = 0; i < w.size() && match; ++i)
@@ -262,6 +280,7 @@ bool Parser::plainStatement() {
       bestWords = w.size();
     }
   }
+  if (!best && !secondWords.empty()) failSecondWord(upperCase(peek().text), secondWords);
   if (!best) return false;
   const Token& at = peek();
   for (size_t i = 0; i < bestWords; ++i) advance();
@@ -279,7 +298,8 @@ bool Parser::plainStatement() {
       char kind = 'x';
       for (const Builtin* f : forms)
         if (count < f->args.size()) kind = f->args[count];
-      argument(kind);
+      Expr e = argument(kind);
+      if (kind == 'n') warnIfNotNumber(e, best->name);
       ++count;
     } while (acceptSymbol(","));
   }
@@ -312,10 +332,18 @@ void Parser::assignment(bool explicitLet) {
     expression();
     code_.op(op);
     if (n >= 0) code_.noteAssigned(n);
+    if (n >= 0) assigned(target);
     return;
   }
-  if (!explicitLet && peek().kind != TokenKind::Symbol)
-    fail(target, "unknown statement " + target.text);
+  if (!explicitLet && peek().kind != TokenKind::Symbol) {
+    std::vector<std::string> statements;
+    for (const Keyword& k : keywords())
+      if (k.kind != KeywordKind::SecondWord && k.kind != KeywordKind::Operator)
+        statements.emplace_back(k.words.substr(0, k.words.find(' ')));
+    for (const Builtin& b : builtinStatements())
+      statements.emplace_back(b.name.substr(0, b.name.find(' ')));
+    fail(target, "unknown statement " + target.text + didYouMean(target.text, statements));
+  }
   failExpected("'=' after " + target.text);
 }
 
@@ -372,6 +400,7 @@ void Parser::dimStatement() {
     if (!isSymbol("(")) fail(name, "DIM needs an upper bound: DIM " + name.text + "(N)");
     advance();
     code_.pushVariable(variable(name.key + "()", name));
+    dimmed_.insert(name.key);
     arrayIndex();
     code_.op("DIM");
   } while (acceptSymbol(","));
@@ -459,6 +488,7 @@ void Parser::commonNames(const std::vector<Token>& t) {
     if (isReserved(name)) break;
     const Token& at = t[j];
     if (key(j + 1) == "(" && key(j + 2) == ")") {
+      dimmed_.insert(name);
       name += "()";
       j += 2;
     }
@@ -470,8 +500,43 @@ void Parser::commonNames(const std::vector<Token>& t) {
 
 // ---- Jumps
 
-void Parser::gotoStatement(bool gosub) {
-  code_.op(gosub ? "GOSUB" : "GOTO", targetLabel());
+void Parser::letStatement() {
+  assignment(true);
+}
+
+void Parser::gotoStatement() {
+  code_.op("GOTO", targetLabel());
+}
+
+void Parser::gosubStatement() {
+  code_.op("GOSUB", targetLabel());
+}
+
+void Parser::lineStatement() {
+  if (!acceptWord("input")) failSecondWord("LINE", {"INPUT"});
+  inputStatement();
+}
+
+// MID$(v$, ...) = text as a statement; anything else starting with MID$ is
+// read as an assignment, which reports it.
+void Parser::midOrAssignment() {
+  if (isSymbol("(")) return midStatement();
+  --pos_;
+  assignment(false);
+}
+
+// The first word of two-word statements followed by none of their second
+// words: the error stands at the word that is wrong.
+void Parser::failSecondWord(std::string_view first, const std::vector<std::string>& words) {
+  std::string list;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? " or " : ", ";
+    list += words[i];
+  }
+  const Token& found = peek(isWord(lowerCase(first)) ? 1 : 0);
+  std::string hint = found.kind == TokenKind::Name ? didYouMean(found.text, words) : "";
+  fail(found,
+       "expected " + list + " after " + std::string(first) + ", found " + describe(found) + hint);
 }
 
 std::string Parser::targetLabel() {
@@ -599,33 +664,28 @@ void Parser::endStatement() {
     endIfStatement();
   else if (acceptWord("select"))
     endSelectStatement();
-  else
+  else if (atStatementEnd())
     code_.op("END");
+  else
+    failSecondWord("END", {"IF", "SELECT"});
 }
 
 // ---- Names
 
 const Token& Parser::nameToken(std::string_view what) {
   const Token& t = peek();
-  if (t.kind != TokenKind::Name || isReserved(t.key)) failExpected(what);
+  if (t.kind == TokenKind::Name && isReserved(t.key)) failReserved(t, what);
+  if (t.kind != TokenKind::Name) failExpected(what);
   return advance();
 }
 
 bool Parser::isReserved(const std::string& key) const {
-  static const std::set<std::string> kReserved = [] {
-    std::set<std::string> s = {"print",  "input", "line",  "let",   "if",       "then",  "else",
-                               "elseif", "endif", "end",   "for",   "to",       "step",  "next",
-                               "exit",   "while", "wend",  "do",    "loop",     "until", "select",
-                               "case",   "is",    "goto",  "gosub", "return",   "on",    "error",
-                               "resume", "dim",   "erase", "const", "common",   "name",  "as",
-                               "and",    "or",    "not",   "mod",   "location", "rem"};
-    auto add = [&](std::string_view name) { s.insert(lowerCase(name.substr(0, name.find(' ')))); };
-    for (const auto& f : builtinFunctions()) add(f.name);
-    for (const auto& f : builtinStatements()) add(f.name);
-    for (const auto& f : inPlaceFunctions()) add(f.name);
-    return s;
-  }();
-  return kReserved.count(key) != 0;
+  return !reservedWordIs(key).empty();
+}
+
+void Parser::assigned(const Token& name) {
+  if (std::find(assignedNames_.begin(), assignedNames_.end(), name.text) == assignedNames_.end())
+    assignedNames_.push_back(name.text);
 }
 
 int Parser::variable(const std::string& key, const Token& at) {
@@ -640,12 +700,30 @@ int Parser::variable(const std::string& key, const Token& at) {
 }
 
 void Parser::checkLabels() {
+  std::vector<std::string> lineNumbers;
+  for (const auto& [label, at] : labelsDefined_)
+    if (label.starts_with("N_")) lineNumbers.push_back(label.substr(2));
   for (const auto& [label, t] : labelsUsed_) {
     if (labelsDefined_.count(label)) continue;
     if (t.kind == TokenKind::Number)
-      diagnostics_.error(t.at, "undefined line number " + t.text);
+      diagnostics_.error(
+          t.at, "undefined line number " + t.text + didYouMean(label.substr(2), lineNumbers));
     else
-      diagnostics_.error(t.at, "undefined label " + t.text);
+      diagnostics_.error(t.at, "undefined label " + t.text + didYouMean(t.text, labelNames_));
+  }
+}
+
+// A(...) read but never given a DIM, with nearly the name of a function: a
+// misspelt call, most likely.
+void Parser::checkArrays() {
+  std::vector<std::string> functions;
+  for (const Builtin& f : builtinFunctions()) functions.emplace_back(f.name);
+  for (const Token* t : arraysRead_) {
+    if (dimmed_.count(t->key)) continue;
+    std::string f = closestName(t->text, functions);
+    if (!f.empty())
+      diagnostics_.warning(t->at, t->text + " is an array without a DIM; did you mean " + f + "?");
+    dimmed_.insert(t->key);  // once per name
   }
 }
 

@@ -8,8 +8,9 @@
 //                      trailing spaces ignored; expect lines match in order
 //   expect-exit: N     the exit status of the run (default 0)
 //   diagnostic: TEXT   .bas only: a diagnostic the compiler must give, as
-//                      LINE:COLUMN: error: MESSAGE (or warning:); when any are
-//                      given the compiler's diagnostics must be exactly these
+//                      LINE:COLUMN: error: MESSAGE (or warning:), each
+//                      followed by its notes (LINE:COLUMN: note: MESSAGE); when
+//                      any are given the compiler's diagnostics must be exactly these
 //   attrs: TEXT        one row of the display's attributes at the end of the
 //                      run, one character per cell: '.' is attribute 07, other
 //                      characters are named by legend lines
@@ -303,6 +304,9 @@ int main(int argc, char** argv) {
     for (const auto& d : compiled.diagnostics.all()) {
       given.push_back(std::to_string(d.at.line) + ":" + std::to_string(d.at.column) +
                       (d.warning ? ": warning: " : ": error: ") + d.message);
+      for (const auto& n : d.notes)
+        given.push_back(std::to_string(n.at.line) + ":" + std::to_string(n.at.column) +
+                        ": note: " + n.message);
     }
     if (!f.diagnostics.empty() || !compiled.ok()) {
       if (given != f.diagnostics) {

@@ -1,6 +1,6 @@
-// The BASIC manual's list of reserved words against the compiler: every word
-// listed is refused as a name, every built-in's first word is listed, and the
-// words the manual says stay free are free.
+// The BASIC manual's list of reserved words against the compiler's keyword
+// table: the same words, each refused as a name, and the words the manual
+// says stay free are free.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "compiler/builtins.h"
 #include "compiler/compiler.h"
+#include "compiler/keywords.h"
 #include "tests/unit/doc_section.h"
 
 namespace qv::basic {
@@ -32,22 +32,31 @@ bool usableAsName(const std::string& word) {
   return compile("DIM " + word + "(3)\n" + word + "(1) = 2\n").ok();
 }
 
-TEST(ReservedWordsDoc, TheManualsListIsWhatTheCompilerRefuses) {
+TEST(ReservedWordsDoc, TheManualsListIsTheKeywordTablesReservedWords) {
   const std::set<std::string> words = listedWords();
   ASSERT_FALSE(words.empty()) << "no list under \"Reserved words\" in docs/basic.md";
+  EXPECT_EQ(words, reservedWords());
   for (const std::string& word : words) EXPECT_FALSE(usableAsName(word)) << word;
 
-  auto firstWord = [](std::string_view name) {
-    return std::string(name.substr(0, name.find(' ')));
-  };
-  for (const Builtin& b : builtinFunctions()) EXPECT_TRUE(words.count(firstWord(b.name))) << b.name;
-  for (const Builtin& b : builtinStatements())
-    EXPECT_TRUE(words.count(firstWord(b.name))) << b.name;
-  for (const InPlaceFunction& f : inPlaceFunctions()) EXPECT_TRUE(words.count(std::string(f.name)));
-
   // The other words of two-word statements, and a reserved name without its $.
-  for (const char* free : {"KEEP", "OFF", "PLAIN", "LOCK", "LEFT"})
+  for (const char* free : {"KEEP", "OFF", "PLAIN", "LOCK", "LEFT", "FIELD"})
     EXPECT_TRUE(usableAsName(free)) << free;
+}
+
+// Every word the table calls a statement or a block's word is one the parser
+// reads: alone on a line it is never taken for something else.
+TEST(KeywordTable, EveryStatementWordHasItsStatement) {
+  for (const Keyword& k : keywords()) {
+    if (k.kind == KeywordKind::SecondWord || k.kind == KeywordKind::Operator ||
+        k.kind == KeywordKind::Function)
+      continue;
+    auto result = compile(std::string(k.words) + "\n");
+    for (const Diagnostic& d : result.diagnostics.all()) {
+      EXPECT_EQ(d.message.find("unknown statement"), std::string::npos) << k.words;
+      EXPECT_EQ(d.message.find("expected a statement"), std::string::npos) << k.words;
+      EXPECT_EQ(d.message.find(" after "), std::string::npos) << k.words << ": " << d.message;
+    }
+  }
 }
 
 }  // namespace

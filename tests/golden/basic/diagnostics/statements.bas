@@ -18,7 +18,7 @@ RESUME NEXT
 GOTO 99999
 PRINT "unterminated
 ' diagnostic: 3:6: error: undefined label Missing
-' diagnostic: 4:7: error: undefined line number 100
+' diagnostic: 4:7: error: undefined line number 100; did you mean 10?
 ' diagnostic: 5:10: error: expected an expression, found the end of the line
 ' diagnostic: 6:11: error: expected ';' or ',' between PRINT items, found "b"
 ' diagnostic: 7:5: error: LEFT$ takes 2 arguments, found 1
@@ -27,7 +27,7 @@ PRINT "unterminated
 ' diagnostic: 10:8: error: arrays have one dimension
 ' diagnostic: 11:5: warning: count is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7
 ' diagnostic: 12:14: error: k is a constant
-' diagnostic: 13:1: error: unknown statement foo
+' diagnostic: 13:1: error: unknown statement foo; did you mean FOR?
 ' diagnostic: 15:1: error: line number 10 is used twice
 ' diagnostic: 16:8: error: RESUME NEXT is not available: use RESUME with a label
 ' diagnostic: 17:1: error: line number 010 is used twice
