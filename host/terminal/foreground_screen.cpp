@@ -4,6 +4,7 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <algorithm>
 #include <climits>
 
 #include "host/cp437.h"
@@ -15,6 +16,27 @@ namespace qv {
 namespace {
 
 constexpr size_t kBatch = size_t{1} << 20;  // output emulated at the latest after this much
+// The emulator takes its input in slices of at most this much: it holds what
+// one call decodes on its stack.
+constexpr size_t kSlice = 4096;
+
+// The emulator's size for a terminal's: a wide character needs two columns.
+int emulatorRows(int rows) {
+  return std::max(rows, 1);
+}
+int emulatorColumns(int columns) {
+  return std::max(columns, 2);
+}
+
+// Writes output to the emulator in slices that do not split a character.
+void emulate(VTerm* vt, std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t n = std::min(bytes.size(), kSlice);
+    while (n < bytes.size() && n > 1 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
+    vterm_input_write(vt, bytes.data(), n);
+    bytes.remove_prefix(n);
+  }
+}
 
 // ANSI colour order (red is 1) to CGA order (blue is 1).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -106,8 +128,8 @@ uint8_t nearestPcColour(uint8_t red, uint8_t green, uint8_t blue) {
 
 ForegroundScreen::ForegroundScreen(int rows, int columns,
                                    std::function<void(std::string_view)> reply)
-    : reply_(std::move(reply)), rows_(rows), columns_(columns) {
-  vt_ = vterm_new(rows, columns);
+    : reply_(std::move(reply)), rows_(rows), columns_(columns), filter_(columns) {
+  vt_ = vterm_new(emulatorRows(rows), emulatorColumns(columns));
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(
       vt_,
@@ -154,7 +176,7 @@ ForegroundScreen::~ForegroundScreen() {
 }
 
 void ForegroundScreen::write(std::string_view bytes) {
-  pending_.append(bytes);
+  filter_.feed(bytes, pending_);
   if (pending_.size() >= kBatch) flush();
 }
 
@@ -164,10 +186,10 @@ void ForegroundScreen::flush() {
   noteScrollRegion(bytes);
   size_t from = 0, to = 0;
   if (!scrollRegion_ && plainLinesOffScreen(bytes, from, to)) {
-    vterm_input_write(vt_, bytes.data(), from);
+    emulate(vt_, bytes.substr(0, from));
     bytes.remove_prefix(to);
   }
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  emulate(vt_, bytes);
   vterm_screen_flush_damage(screen_);
   pending_.clear();
 }
@@ -226,7 +248,14 @@ void ForegroundScreen::resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
   rows_ = rows;
   columns_ = columns;
-  vterm_set_size(vt_, rows, columns);
+  filter_.setColumns(columns);
+  vterm_set_size(vt_, emulatorRows(rows), emulatorColumns(columns));
+  // The margins are reset, as terminals do on a resize (the emulator keeps a
+  // top margin below a smaller screen's end); the cursor stays where it is.
+  VTermPos pos;
+  vterm_state_get_cursorpos(state_, &pos);
+  emulate(vt_, "\x1b[r\x1b[s" + cursorTo(pos.row, pos.col));
+  scrollRegion_ = false;
   vterm_screen_flush_damage(screen_);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/emulator_filter.h"
 #include "kernel/platform/text_display.h"
 
 struct VTerm;
@@ -75,7 +76,8 @@ class ForegroundScreen {
   bool answering_ = false, keying_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0;
   bool cursorVisible_ = true, altScreen_ = false;
-  std::string pending_;        // output not yet emulated
+  EmulatorFilter filter_;      // what of the output the emulator may see
+  std::string pending_;        // output filtered, not yet emulated
   bool scrollRegion_ = false;  // the program scrolls part of the screen
   bool shapeSet_ = false;      // the program chose a cursor shape
   int cursorShape_ = 1;
