@@ -62,11 +62,10 @@ void EmulatorFilter::ground(uint8_t byte, std::string& out) {
     if (byte >= 0x80 && byte < 0xC0) {
       codePoint_ = codePoint_ << 6 | (byte & 0x3F);
       if (--continuations_ > 0) return;
-      bool overlong = (length_ == 2 && codePoint_ < 0x80) ||
-                      (length_ == 3 && codePoint_ < 0x800) ||
+      bool overlong = (length_ == 2 && codePoint_ < 0x80) || (length_ == 3 && codePoint_ < 0x800) ||
                       (length_ == 4 && codePoint_ < 0x10000);
-      bool invalid = overlong || codePoint_ > 0x10FFFF ||
-                     (codePoint_ >= 0xD800 && codePoint_ < 0xE000);
+      bool invalid =
+          overlong || codePoint_ > 0x10FFFF || (codePoint_ >= 0xD800 && codePoint_ < 0xE000);
       character(invalid ? kReplacement : codePoint_, out);
       return;
     }
@@ -116,8 +115,8 @@ void EmulatorFilter::escape(uint8_t byte, std::string& out) {
   if (intermediates_ == 0) return escapeFinal(byte, out);
   if (intermediates_ > 1) return;
   // A character set of the emulator's (drawing, British, ASCII) for G0-G3.
-  bool designation = intermediate_ >= '(' && intermediate_ <= '+' &&
-                     (byte == '0' || byte == 'A' || byte == 'B');
+  bool designation =
+      intermediate_ >= '(' && intermediate_ <= '+' && (byte == '0' || byte == 'A' || byte == 'B');
   bool line = intermediate_ == '#' && (byte == '5' || byte == '8');  // single width, alignment
   if (designation || line) {
     out += static_cast<char>(kEsc);
@@ -140,11 +139,26 @@ void EmulatorFilter::escapeFinal(uint8_t byte, std::string& out) {
       lastCharacter_ = 0;
       combining_ = 0;
       [[fallthrough]];
-    case 'D': case 'E': case 'H': case 'M': case 'N': case 'O':  // IND NEL HTS RI SS2 SS3
-    case '7': case '8': case '=': case '>':  // cursor save and restore, keypad
-    case 'n': case 'o': case '~': case '}': case '|':  // locking shifts
+    case 'D':
+    case 'E':
+    case 'H':
+    case 'M':
+    case 'N':
+    case 'O':  // IND NEL HTS RI SS2 SS3
+    case '7':
+    case '8':
+    case '=':
+    case '>':  // cursor save and restore, keypad
+    case 'n':
+    case 'o':
+    case '~':
+    case '}':
+    case '|':  // locking shifts
       out += static_cast<char>(kEsc);
       out += static_cast<char>(byte);
+      // The emulator restores a cursor saved on a larger screen as it was;
+      // a mode it does not have, set after, bounds the cursor again.
+      if (byte == '8') out += "\x1b[3h";
       return;
     default: return;
   }
@@ -211,15 +225,16 @@ void EmulatorFilter::csiFinal(uint8_t byte, std::string& out) {
   }
   bool known = false;
   switch (leader_ << 8 | between) {
-    case 0: known = std::string_view("@ABCDEFGHIJKLMPSTXZ`acdefghjklmnrs").find(byte) !=
-                    std::string_view::npos;
+    case 0:
+      known = std::string_view("@ABCDEFGHIJKLMPSTXZ`acdefghjklmnrs").find(byte) !=
+              std::string_view::npos;
       break;
     case '?' << 8: known = std::string_view("JKhln").find(byte) != std::string_view::npos; break;
-    case '>' << 8: known = byte == 'c'; break;                 // secondary attributes
-    case ' ': known = byte == 'q'; break;                      // cursor shape
-    case '"': known = byte == 'q'; break;                      // protection
-    case '?' << 8 | '$': known = byte == 'p'; break;           // mode request
-    case '\'': known = byte == '}' || byte == '~'; break;      // column insert, delete
+    case '>' << 8: known = byte == 'c'; break;             // secondary attributes
+    case ' ': known = byte == 'q'; break;                  // cursor shape
+    case '"': known = byte == 'q'; break;                  // protection
+    case '?' << 8 | '$': known = byte == 'p'; break;       // mode request
+    case '\'': known = byte == '}' || byte == '~'; break;  // column insert, delete
     default: break;
   }
   if (!known) return;

@@ -105,5 +105,57 @@ TEST(ForegroundScreen, AnswersGoToTheProgramOnlyWhenAsked) {
   EXPECT_EQ(replies, "\x1b[A");
 }
 
+// Output that crashed, corrupted or hung the emulator behind the screen: each
+// leaves a screen that still works (a sequence after it draws as it should).
+TEST(ForegroundScreen, OutputThatBrokeTheEmulatorLeavesAWorkingScreen) {
+  struct Case {
+    const char* name;
+    std::string before;
+    int rows = 0, columns = 0;  // a resize after `before`, when not 0
+    std::string after;
+    int row = 0, column = 0;  // where the PC view then shows `shows`
+    std::string shows;
+  };
+  const Case cases[] = {
+      {"17 parameters", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1mhello\r\n"},
+      {"CNL, a C1 CSI written as a character, HTS", "x\x1b[48;2E\xc2\x9b\x1bH+ hello", 0, 0, "", 24,
+       0, "+ hello"},
+      {"a status request", "\x1bP$q q\x1b\\\x1bP$qm\x1b\\\x1bP$qz\x1b\\"},
+      {"REP before any character", "\x1b[b"},
+      {"REP of a wide character at the last column", "\x1b[1;79H\xe6\x97\xa5\x1b[1;80H\x1b[5b"},
+      {"REP of a mark without a character", "\x1b[5;5H\xcc\x81\x1b[9b"},
+      {"a wide character on one column", "", 5, 1, "\xe6\x97\xa5\xe6\x97\xa5"},
+      {"a top margin below the end of a smaller screen", "\x1b[3;20r", 1, 2, "x\r\nabc\r\n"},
+      {"a designation that the emulator takes for a CSI", "\x1b)[" + std::string(30, '4') + "Q", 0,
+       0, "", 0, 0, "4444"},
+      {"a double-width line on a narrow screen", "", 4, 1, "\x1b#6\x1b[5C\x1bHx"},
+      {"a large count", "\x1b[2147483647C\x1b[2147483646;2147483646Hx\x1b[99999999999999999999E"},
+      {"a cursor saved on a larger screen",
+       "\x1b[20;70H\x1b"
+       "7",
+       6, 20,
+       "\x1b"
+       "8x",
+       5, 19, "x"},
+      {"a count past 31 bits", "\x1b[4294967297Cx", 0, 0, "", 0, 79, "x"},
+  };
+  for (const Case& c : cases) {
+    ForegroundScreen screen(25, 80, [](std::string_view) {});
+    screen.setAnswering(true);
+    screen.write(c.before);
+    screen.flush();
+    if (c.rows) screen.resize(c.rows, c.columns);
+    screen.write(c.after);
+    (void)screen.redraw();
+    for (size_t i = 0; i < c.shows.size(); ++i)
+      EXPECT_EQ(screen.cell(c.row, c.column + static_cast<int>(i)) & 0xFF, c.shows[i]) << c.name;
+    screen.resize(25, 80);
+    screen.write("\x1b[0m\x1b[H\x1b[2Jok");
+    EXPECT_EQ(screen.cell(0, 0), 0x0700 | 'o') << c.name;
+    EXPECT_EQ(screen.cell(0, 1), 0x0700 | 'k') << c.name;
+    EXPECT_EQ(screen.cursorColumn(), 2) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv
