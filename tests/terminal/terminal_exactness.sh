@@ -3,8 +3,9 @@
 # scenario runs in a plain pane and in a pane where the shell runs under
 # qvrt, and the two are compared. Keys: what a raw-mode recorder receives of
 # a scripted sequence. Output: `capture-pane -e` of scripted drawing and of
-# vim, also after a pop-up and pop-down. Then the size (a resize, an 80 x 24
-# terminal) and a hot key chosen with --hotkey.
+# vim, also after a pop-up and pop-down; output written while the kernel is
+# up, shown at the pop-down; output that broke the emulator. Then the size (a
+# resize, an 80 x 24 terminal) and a hot key chosen with --hotkey.
 #
 #   terminal_exactness.sh QVRT
 set -euo pipefail
@@ -128,6 +129,38 @@ same_screens "vim's screen differs after a pop-up"
 both Escape
 both ":q!" Enter
 for s in "$plain" "$under"; do wait_for "$s" "shell>" || fail "vim did not end in $s"; done
+
+# --- Output while the kernel is up, shown at the pop-down --------------------
+both "clear" Enter
+sleep 0.3
+both "sleep 2; seq -s ' ' 1 400; printf '\\033[1;32mgreen\\033[0m \\303\\251\\n'; echo done-\$((6*8))" Enter
+hotkey
+wait_for "$under" "╔" || fail "the hot key did not pop the kernel up before the output"
+wait_for "$plain" "done-48" || fail "the output did not end in the plain shell"
+sleep 1
+screen "$under" | grep -qF "done-48" && fail "the output showed through the kernel"
+hotkey
+wait_gone "$under" "╔" || fail "the kernel did not pop down after the output"
+wait_for "$under" "done-48" || fail "the output written while the kernel was up was not shown"
+sleep 0.3
+same_screens "output written while the kernel was up differs"
+
+# --- Output that broke the emulator: qvrt goes on --------------------------
+{ printf '\033[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1mhello\r\n'  # 17 parameters
+  printf 'x\033[48;2E\302\233\033H+ hello\r\n'             # CNL, a C1 CSI, HTS
+  printf '\033P$q q\033\\\033P$qm\033\\'                 # status requests
+  printf '\033[1;79H\346\227\245\033[1;80H\033[5b'          # REP of a wide character
+  printf '\033[5;5H\314\201\033[9b\r\n'                    # REP of a lone mark
+} >broke.txt
+both "clear" Enter
+sleep 0.3
+run_both "cat broke.txt"
+hotkey
+wait_for "$under" "╔" || fail "the kernel did not pop up after output that broke the emulator"
+hotkey
+wait_gone "$under" "╔" || fail "the kernel did not pop down after output that broke the emulator"
+run_both "echo still here"
+screen "$under" | grep -qx "still here" || fail "the shell under qvrt did not go on"
 
 # --- The size ---------------------------------------------------------------
 run_both "stty size"
