@@ -4,8 +4,8 @@
 // emulator mishandles them: control strings (DCS and its requests, OSC, SOS,
 // PM, APC), C1 controls written as characters (turned into their escape
 // forms first), more parameters or larger values than it holds, REP (written
-// out as the characters it repeats), double-width lines, and sequences it
-// does not know.
+// out as the characters it repeats), double-width lines, combining marks past
+// a few or of a width, and sequences it does not know.
 #include "host/terminal/emulator_filter.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 // The emulator's own character tables, linked in with it from its static
 // library, so the filter judges characters exactly as the emulator will.
 extern "C" int vterm_unicode_is_combining(uint32_t codepoint);
+extern "C" int vterm_unicode_width(uint32_t codepoint);
 
 namespace qv {
 
@@ -108,7 +109,7 @@ void EmulatorFilter::escape(uint8_t byte, std::string& out) {
   }
   if (byte < 0x30) {
     intermediate_ = byte;
-    ++intermediates_;
+    if (intermediates_ < 2) ++intermediates_;  // more than one is never passed
     return;
   }
   state_ = State::kGround;
@@ -186,7 +187,7 @@ void EmulatorFilter::csi(uint8_t byte, std::string& out) {
   }
   if (byte < 0x30) {
     intermediate_ = byte;
-    ++intermediates_;
+    if (intermediates_ < 2) ++intermediates_;  // more than one is never passed
     return;
   }
   if (intermediates_ > 0) {
@@ -254,9 +255,11 @@ void EmulatorFilter::character(uint32_t cp, std::string& out) {
     return escapeFinal(static_cast<uint8_t>(cp - 0x40), out);
   }
   if (vterm_unicode_is_combining(cp)) {
-    // The emulator appends marks to the character before them, however many:
-    // a few are kept.
-    if (combining_ >= kMaxCombining) return;
+    // The emulator appends marks to the character before them, however many
+    // (a few are kept), and adds their widths to its width: a mark it takes
+    // for a wide character (a CJK tone or kana voicing mark) is dropped, as
+    // terminals draw it in no column of its own.
+    if (combining_ >= kMaxCombining || vterm_unicode_width(cp) != 0) return;
     ++combining_;
   } else {
     combining_ = 0;

@@ -68,6 +68,7 @@ TEST(EmulatorFilter, PassesWhatTheEmulatorHandlesInAPlainForm) {
        "c"},
       {"marks on one character: a few", "e" + repeat("\xcc\x81", 9) + "\x1b[m\xcc\x81",
        "e" + repeat("\xcc\x81", 4) + "\x1b[m"},
+      {"marks of a width", "\xe3\x81\x8b\xe3\x82\x99\xe3\x80\xac.", "\xe3\x81\x8b."},
       {"invalid UTF-8",
        "\xff\x80\xc0\xaf\xed\xa0\x80\xe6\x97"
        "a\xf4\x90\x80\x80",

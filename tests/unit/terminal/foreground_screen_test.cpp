@@ -130,6 +130,7 @@ TEST(ForegroundScreen, OutputThatBrokeTheEmulatorLeavesAWorkingScreen) {
        0, "", 0, 0, "4444"},
       {"a double-width line on a narrow screen", "", 4, 1, "\x1b#6\x1b[5C\x1bHx"},
       {"a large count", "\x1b[2147483647C\x1b[2147483646;2147483646Hx\x1b[99999999999999999999E"},
+      {"a mark the emulator takes for a wide character", "", 4, 2, "49\xe3\x80\xac"},
       {"a cursor saved on a larger screen",
        "\x1b[20;70H\x1b"
        "7",
