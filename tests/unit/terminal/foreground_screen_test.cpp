@@ -6,6 +6,7 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <random>
 #include <string>
 
 namespace qv {
@@ -155,6 +156,70 @@ TEST(ForegroundScreen, OutputThatBrokeTheEmulatorLeavesAWorkingScreen) {
     EXPECT_EQ(screen.cell(0, 0), 0x0700 | 'o') << c.name;
     EXPECT_EQ(screen.cell(0, 1), 0x0700 | 'k') << c.name;
     EXPECT_EQ(screen.cursorColumn(), 2) << c.name;
+  }
+}
+
+// Random streams of escape sequences, controls and characters of every kind,
+// with resizes among them: the screen survives each and still works.
+TEST(ForegroundScreen, RandomSequencesLeaveAWorkingScreen) {
+  std::mt19937 random(25);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto number = [&] {
+    static const char* const kNumbers[] = {"",     "0",          "1",          "2",          "3",
+                                           "5",    "17",         "25",         "80",         "255",
+                                           "1049", "2147483647", "4294967297", "99999999999"};
+    return std::string(kNumbers[pick(14)]);
+  };
+  const std::string kFinals = "@ABCDEFGHIJKLMPSTXZ`abcdefghijklmnpqrstuxyz{|}~";
+  const char* const kCharacters[] = {"a",
+                                     " ",
+                                     "\xc3\xa9",
+                                     "\xe6\x97\xa5",
+                                     "\xcc\x81",
+                                     "\xe3\x82\x99",
+                                     "\xe3\x80\xac",
+                                     "\xf0\x9f\x98\x80",
+                                     "\xc2\x9b",
+                                     "\xc2\x88",
+                                     "\xc2\x90",
+                                     "\xff",
+                                     "\xe6"};
+  for (int stream = 0; stream < 80; ++stream) {
+    ForegroundScreen screen(1 + pick(30), 1 + pick(100), [](std::string_view) {});
+    screen.setAnswering(pick(2) == 0);
+    for (int n = 0; n < 3000; ++n) {
+      std::string s;
+      switch (pick(8)) {
+        case 0:
+        case 1: {
+          s = "\x1b[";
+          if (pick(4) == 0) s += "?>=<!"[pick(5)];
+          for (int i = pick(20); i > 0; --i) s += number() + (pick(6) ? ";" : ":");
+          s += number();
+          if (pick(4) == 0) s += " \"$'!"[pick(5)];
+          s += kFinals[pick(static_cast<int>(kFinals.size()))];
+          break;
+        }
+        case 2: s = std::string("\x1b") + "78=>cDEHMNOno~}|\\Z"[pick(18)]; break;
+        case 3: s = std::string("\x1b") + "()*+# "[pick(6)] + "0AB3456789<FG["[pick(14)]; break;
+        case 4: s = std::string(1, "\b\t\n\v\f\r\x0e\x0f\x07\x18\x1a\x00\x7f"[pick(13)]); break;
+        case 5:
+          s = std::string("\x1b") + "]P_^X"[pick(5)] + (pick(2) ? "$q" : "0;") + "m q\"q r" +
+              (pick(2) ? "\x1b\\" : "\x07");
+          break;
+        default: s = kCharacters[pick(13)];
+      }
+      screen.write(s);
+      if (pick(200) == 0) screen.resize(1 + pick(30), 1 + pick(100));
+      if (pick(50) == 0) screen.flush();
+    }
+    (void)screen.redraw();
+    screen.resize(25, 80);
+    screen.write(
+        "\x18\x1b\\\x1b"
+        "c\x1b[?5l\x1b[Hok");  // a full reset keeps a reversed screen
+    EXPECT_EQ(screen.cell(0, 0), 0x0700 | 'o') << stream;
+    EXPECT_EQ(screen.cell(0, 1), 0x0700 | 'k') << stream;
   }
 }
 
