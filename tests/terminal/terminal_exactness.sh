@@ -25,6 +25,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A session for the whole run keeps the server up between the scenarios'
+# sessions (a server ending as the next session starts fails it).
+tmux new-session -d -s keep "sleep 900"
 
 screen() { tmux capture-pane -t "$1" -p; }
 fail() { echo "FAIL: $1"; for s in "$plain" "$under"; do echo "--- $s ---"; screen "$s" 2>/dev/null || true; done; exit 1; }
