@@ -1,12 +1,15 @@
-// qvrt / qvrts: the kernel on the virtual PC, headless or in the terminal.
+// qvrt / qvrts: the kernel on the virtual PC, headless, as a console program or
+// in the terminal.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/beside_executable.h"
+#include "host/console/console_host.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/options.h"
 #include "host/kernel_entry.h"
+#include "host/program_path.h"
 #include "host/terminal/terminal_host.h"
 #include "kernel/resident/edition.h"
 #include "kernel/resident/startup.h"
@@ -22,17 +25,6 @@ const char* programName() {
 }
 
 int run(int argc, char** argv) {
-  // The kernel process both hosts start: this executable's edition, the
-  // configuration its block holds (patched in a linked copy), and where this
-  // executable lies, for a linked copy started from another directory (looked
-  // up when the kernel first asks: most runs never do).
-  qv::registerKernelEntry([](qv::Machine& m, std::string_view tail) {
-    qv::KernelConfig config = qv::builtConfig();
-    config.openBesideExecutable = [](std::string_view name) {
-      return qv::openBesideExecutable(qv::executableDirectory(), name);
-    };
-    return qv::kernelMain(m, tail, qv::builtEdition(), config, qv::noteKernel);
-  });
   const bool small = smallEdition();
   const std::string name = programName();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -51,8 +43,27 @@ int run(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  int status = parsed.line.headless ? qv::runHeadless(parsed.line, qv::kernelEntry(), error)
-                                    : qv::runTerminal(parsed.line, qv::kernelEntry(), error);
+  if (!qv::resolveProgramPath(parsed.line, error)) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return 2;
+  }
+  // The kernel process the hosts start: this executable's edition, the
+  // configuration its block holds (patched in a linked copy) and, in a
+  // console run, the console's screen and stream, and where this executable
+  // lies, for a linked copy started from another directory (looked up when
+  // the kernel first asks: most runs never do).
+  const bool console = parsed.line.console;
+  qv::registerKernelEntry([console](qv::Machine& m, std::string_view tail) {
+    qv::KernelConfig config = qv::builtConfig();
+    config.consoleRun = console;
+    config.openBesideExecutable = [](std::string_view name) {
+      return qv::openBesideExecutable(qv::executableDirectory(), name);
+    };
+    return qv::kernelMain(m, tail, qv::builtEdition(), config, qv::noteKernel);
+  });
+  int status = console                ? qv::runConsole(parsed.line, qv::kernelEntry(), name, error)
+               : parsed.line.headless ? qv::runHeadless(parsed.line, qv::kernelEntry(), error)
+                                      : qv::runTerminal(parsed.line, qv::kernelEntry(), error);
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
   return status;
 }

@@ -11,13 +11,10 @@
 #include "host/command_line_files.h"
 #include "host/cp437.h"
 #include "host/display_dump.h"
-#include "host/drive_options.h"
-#include "host/drives/host_drives.h"
-#include "host/headless/command_interpreter.h"
+#include "host/headless/virtual_pc.h"
 #include "host/render/png_file.h"
-#include "kernel/core/machine_code.h"
+#include "host/run_drives.h"
 #include "kernel/platform/bios.h"
-#include "kernel/platform/dos.h"
 
 namespace qv {
 
@@ -157,8 +154,8 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       return 2;
     }
   }
-  HostDrives drives;
-  if (!mapDriveOptions(drives, cl.drives, error)) return 2;
+  RunDrives drives;
+  if (!drives.map(cl, error)) return 2;
   // Every output opens before the run, so that none of them fails after it.
   OutputFiles files;
   const struct {
@@ -191,14 +188,9 @@ int runHeadless(const CommandLine& cl, const ProcessMain& kernel, std::string& e
   std::string dump, cells;
   {
     Machine m(options, &host);
-    m.dos().setFileSystem(&drives);
-    m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
-    if (!screen.empty()) loadScreen(m, screen);
-    std::string tail = cl.tail();
     try {
-      status = m.run([&m, &kernel, tail] {
-        if (kernel) m.exec(kernel, tail, true);
-        CommandInterpreter(m, kernel).run();
+      status = runVirtualPc(m, drives, kernel, cl.tail(), [&screen](Machine& m) {
+        if (!screen.empty()) loadScreen(m, screen);
       });
     } catch (const std::bad_alloc&) {
       host.flush();

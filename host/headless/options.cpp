@@ -19,6 +19,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   app.add_flag("-h,--help", cl.help);
   app.add_flag("--version", cl.version);
   app.add_flag("--headless", cl.headless);
+  app.add_flag("--console", cl.console);
   app.add_flag("--no-ems", cl.noEms);
   app.add_flag("--mono", cl.mono);
   app.add_flag("--blink", cl.blink);
@@ -47,6 +48,14 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--hotkey", cl.hotKey);
   res.error = app.parseLeading(args, cl.program);
   if (!res.error.empty()) return res;
+  if (cl.console && cl.headless) {
+    res.error = "--console and --headless do not go together";
+    return res;
+  }
+  if (cl.console && cl.program.empty()) {
+    res.error = "--console needs a PROGRAM";
+    return res;
+  }
   for (const std::string& v : cl.drives) {
     if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
       res.error = "bad --drive '" + v + "': expected L=DIR";
@@ -59,14 +68,14 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program, bool small) {
   const std::string indent(program.size() + 8, ' ');
   return "usage: " + program +
-         " [--headless] [--keys TEXT] [--keys-file FILE] [--drive L=DIR]...\n" + indent +
-         "[--screen FILE] [--dump FILE] [--dump-cells FILE] [--printer FILE]\n" + indent +
+         " [--headless | --console] [--keys TEXT] [--keys-file FILE] [--drive L=DIR]...\n" +
+         indent + "[--screen FILE] [--dump FILE] [--dump-cells FILE] [--printer FILE]\n" + indent +
          "[--tones FILE] [--png FILE] [--no-ems] [--mono] [--exec COMMAND]\n" + indent +
          "[--com1 DEVICE] [--hotkey KEY] [--blink] [--] [PROGRAM [ARGS...]]\n"
          "       " +
          program + " --help | --version\n" +
          "\n"
-         "Without --headless the kernel runs in this terminal over your shell.\n" +
+         "Without --headless or --console the kernel runs in this terminal over your shell.\n" +
          (small ? "This is the small kernel: it lacks ABS, FIX, SQR, SIN, COS, TAN, ATN, ASN,\n"
                   "ACS, LOG, EXP, PI, RND, RANDOMIZE, QUOTE$, HEX$, BIN$, HEXVAL, BINVAL,\n"
                   "DISKFREE, INP, OUT and SERIAL: a program that uses one stops with error 12,\n"
@@ -74,6 +83,9 @@ std::string usageText(const std::string& program, bool small) {
                 : "") +
          "\n"
          "  --headless         run on the virtual PC with virtual time and scripted keys\n"
+         "  --console          run PROGRAM as a console program: what it prints goes to\n"
+         "                     standard output as lines, keys come from standard input;\n"
+         "                     status 1 after a run-time error or when the input ends\n"
          "  --keys TEXT        keys to type ({Enter}, {F1}, {Alt+K}, {HotKey}, {Wait:N}, ...)\n"
          "                     {Scan:HH} is an extended key with scan code HH, 01 to FF\n"
          "  --keys-file FILE   keys to type, read from FILE\n"
@@ -97,7 +109,8 @@ std::string usageText(const std::string& program, bool small) {
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
-         "PROGRAM and ARGS form the kernel's DOS command tail.\n";
+         "PROGRAM and ARGS form the kernel's DOS command tail. PROGRAM is a DOS name\n"
+         "(CALC, C:\\GAMES\\CALC.$QV) or a host path (../games/nicomachus.$QV).\n";
 }
 
 }  // namespace qv

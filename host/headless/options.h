@@ -10,6 +10,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool console = false;  // the program's output as lines, keys from standard input
   // --keys TEXT and --keys-file FILE in the order given.
   struct KeySource {
     bool isFile = false;
@@ -29,6 +30,15 @@ struct CommandLine {
   std::string hotKey;                // terminal: a key-script name of the hot key (--hotkey)
   bool blink = false;                // terminal: attribute bit 7 blinks instead of brightening
   std::vector<std::string> program;  // PROGRAM [ARGS...]
+  // A program named by its host path: the drive that holds only that file
+  // and its DOS name there (program[0] then names it so); no drive for a
+  // program named by its DOS name.
+  struct HostProgram {
+    std::string path;
+    char drive = 0;
+    std::string dosName;
+  };
+  HostProgram hostProgram;
 
   // The DOS command tail: a leading space, then the words; empty without any.
   std::string tail() const;

@@ -21,10 +21,9 @@
 
 #include "host/command_line_files.h"
 #include "host/cp437.h"
-#include "host/drive_options.h"
-#include "host/drives/host_drives.h"
 #include "host/headless/key_script.h"
 #include "host/kernel_entry.h"
+#include "host/run_drives.h"
 #include "host/speaker_audio.h"
 #include "host/terminal/api_socket.h"
 #include "host/terminal/foreground_screen.h"
@@ -696,8 +695,8 @@ void markInstalled(Machine& m) {
 }  // namespace
 
 int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& error) {
-  HostDrives drives;
-  if (!mapDriveOptions(drives, cl.drives, error)) return 2;
+  RunDrives drives;
+  if (!drives.map(cl, error)) return 2;
   if (std::string why; !cl.com1.empty() && !usableSerialDevice(cl.com1, why)) {
     error = "cannot use '" + cl.com1 + "' as COM1: " + why;
     return 2;

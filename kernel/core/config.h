@@ -24,6 +24,12 @@ struct KernelConfig {
   // program name, leading space included (system information selector 0).
   std::string commandTail;
 
+  // A console run (the host's choice, not in the configuration block): no
+  // banner, the default window is the whole screen without a border, what
+  // the windows show goes to standard output as lines, and the process ends
+  // when the program does, with exit code 1 after an untrapped error.
+  bool consoleRun = false;
+
   // Opens, read-only, the file of a plain name beside the running executable
   // on the host (-1 when there is none); given by the host, empty for none. A
   // linked kernel looks there last for its own file.

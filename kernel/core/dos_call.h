@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -42,5 +43,7 @@ uint16_t dosRead(Kernel& k, uint16_t handle, uint32_t buffer, uint16_t count, ui
 void dosClose(Kernel& k, uint16_t handle);
 void closeAllFiles(Kernel& k);
 void dosWrite(Kernel& k, const std::string& text);
+// The same, not kept in DosState::output: a console run's stream.
+void writeStandardOutput(Kernel& k, std::string_view text);
 
 }  // namespace qv

@@ -85,6 +85,10 @@ void closeAllFiles(Kernel& k) {
 // Text for DOS standard output (function 0x40 on handle 1).
 void dosWrite(Kernel& k, const std::string& text) {
   k.dos.output += text;
+  writeStandardOutput(k, text);
+}
+
+void writeStandardOutput(Kernel& k, std::string_view text) {
   if (!k.machine || text.empty()) return;
   const uint32_t buffer = nameBuffer(k);
   for (size_t at = 0; at < text.size(); at += kNameBufferSize) {

@@ -7,6 +7,7 @@
 #include "kernel/kernel.h"
 #include "kernel/platform/machine.h"
 #include "kernel/resident/residency.h"
+#include "kernel/screen/console_stream.h"
 #include "kernel/screen/line_editor.h"
 #include "kernel/screen/text_output.h"
 #include "kernel/screen/windows.h"
@@ -54,6 +55,15 @@ PromptResult commandPrompt(Kernel& k) {
 }
 
 void runLoop(Kernel& k) {
+  if (k.config.consoleRun) {
+    // One run of the program named by the command tail, then the end.
+    runEntry(k);
+    const bool failed = k.errorCode != 0;
+    if (failed) reportError(k);
+    if (k.screen.active.cursorX != k.screen.active.left) putText(k, "\r\n");
+    endStream(k);
+    unloadKernel(k, failed || k.program.terminate ? 1 : 0);
+  }
   for (;;) {
     k.interp.breakRequest = 0;
     k.errorCode = 0;

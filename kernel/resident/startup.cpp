@@ -69,6 +69,15 @@ std::string bannerText(std::string_view hotKeyName) {
   return s;
 }
 
+void useConsoleScreen(Kernel& k) {
+  WindowRecord& w = k.screen.active;
+  w.left = w.top = 0;
+  w.width = kTextColumns;
+  w.height = kTextRows;
+  w.border = 0;
+  k.screen.stream.on = 1;
+}
+
 uint16_t growDataSegment(Kernel& k, uint16_t n) {
   const uint16_t oldBreak = dataWord(k, dseg::kHeapBreak);
   const uint32_t newBreak = uint32_t{oldBreak} + n;
@@ -178,8 +187,8 @@ int kernelMain(Machine& m, std::string_view tail, Edition edition, const KernelC
   setDataWord(k, dseg::kDosVersion, version);
   k.resident.kernelPsp = ownPsp;
 
-  // 3. Banner; 4. installation test.
-  printDollar(k, bannerText(m.host().hotKeyName()));
+  // 3. Banner (none in a console run); 4. installation test.
+  if (!k.config.consoleRun) printDollar(k, bannerText(m.host().hotKeyName()));
   if (kernelInstalled(k)) {
     printDollar(k, kAlreadyInstalled);
     terminateKernel(k, 1);
@@ -207,11 +216,12 @@ int kernelMain(Machine& m, std::string_view tail, Edition edition, const KernelC
   mapProgramArea(k);
 
   // 10. Expanded memory line.
-  if (expandedPages(k) != 0)
+  if (expandedPages(k) != 0 && !k.config.consoleRun)
     printDollar(k, std::to_string(expandedPages(k) * 16) + "K of Expanded Memory Allocated\r\n");
 
   // 11. Prompt data, default window geometry, full reset.
   k.screen.editor.lastCommand.clear();
+  if (k.config.consoleRun) useConsoleScreen(k);
   computeGeometry(k);
   fullReset(k);
 

@@ -36,6 +36,10 @@ inline constexpr std::string_view kInsufficientMemory = "Insufficient Memory to 
 // hot key (keypad 5 when `hotKeyName` is empty).
 std::string bannerText(std::string_view hotKeyName = {});
 
+// A console run's screen: the default window is the whole screen without a
+// border, and what the windows show also goes to standard output.
+void useConsoleScreen(Kernel& k);
+
 // Extends the data segment heap by n bytes: the old break, or 0 on failure.
 uint16_t growDataSegment(Kernel& k, uint16_t n);
 

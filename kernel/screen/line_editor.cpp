@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "kernel/core/errors.h"
 #include "kernel/core/value_stack.h"
 #include "kernel/kernel.h"
+#include "kernel/screen/console_stream.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/keyboard.h"
 #include "kernel/screen/text_output.h"
@@ -362,6 +364,8 @@ int editLine(Kernel& k, uint16_t cursorPosition, uint16_t keep, uint16_t fieldWi
   const uint8_t savedStart = w.cursorStart, savedEnd = w.cursorEnd;
   modeShape(k);
   k.interp.rawOutput = 1;
+  const bool echo = k.screen.stream.on;
+  if (echo) beginEcho(k);
   Editor e{k, buffer, maximumLength, 0, 1, 1, 1, 2, w.cursorX};
   Outcome outcome = Outcome::Enter;
   if (maximumLength != 0) {
@@ -379,6 +383,9 @@ int editLine(Kernel& k, uint16_t cursorPosition, uint16_t keep, uint16_t fieldWi
     storePositions(e);
     for (;;) {
       e.redisplay();
+      if (echo)
+        echoField(k, std::string_view(reinterpret_cast<const char*>(buffer), size_t(e.length)),
+                  size_t(e.tp - 1));
       const int extended = getKey(k);
       if (k.interp.popDownRequest) {
         k.interp.popDownRequest = 0;
@@ -411,6 +418,7 @@ int editLine(Kernel& k, uint16_t cursorPosition, uint16_t keep, uint16_t fieldWi
     while (e.length > 0 && (buffer[e.length - 1] == ' ' || buffer[e.length - 1] == 0x09))
       buffer[--e.length] = 0;
   }
+  if (echo) endEcho(k);
   k.interp.rawOutput = 0;
   w.cursorStart = savedStart;
   w.cursorEnd = savedEnd;

@@ -101,6 +101,17 @@ struct LineEditorState {
   uint8_t unloadRequested = 0;
 };
 
+// A console run's output: what the windows show, written to standard output
+// as a terminal would show it (kernel/screen/console_stream.h).
+struct ConsoleStream {
+  uint8_t on = 0;
+  uint8_t held = 0;     // the line editor draws its field: it echoes on its own
+  uint8_t wrapped = 0;  // the last glyph took the cursor past the right edge
+  std::string pending;  // written at the end of the output call
+  std::string echoed;   // the line editor's text as the stream shows it
+  size_t echoCursor = 0;
+};
+
 struct PrinterState {
   uint16_t column = 0;  // printable bytes since the last carriage return
   uint16_t width = 80;  // 0: no line breaks
@@ -161,6 +172,7 @@ struct ScreenState {
   uint8_t savedBorderY = 0;
   LineEditorState editor;
   PrinterState printer;
+  ConsoleStream stream;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/kernel.h"
+#include "kernel/screen/console_stream.h"
 #include "kernel/screen/control_codes.h"
 #include "kernel/screen/display.h"
 #include "kernel/screen/windows.h"
@@ -40,14 +41,16 @@ void lineFeed(Kernel& k) {
   }
 }
 
-void advance(Kernel& k) {
+// True when the cursor went on to the next row.
+bool advance(Kernel& k) {
   WindowRecord& w = k.screen.active;
   if (w.cursorX >= w.right) {
     w.cursorX = w.left;
     lineFeed(k);
-  } else {
-    ++w.cursorX;
+    return true;
   }
+  ++w.cursorX;
+  return false;
 }
 
 void cursorUp(Kernel& k) {
@@ -75,7 +78,9 @@ void tab(Kernel& k) {
   if (stop > w.right) {
     w.cursorX = w.left;
     lineFeed(k);
+    if (streaming(k)) streamLineFeed(k);
   } else {
+    if (streaming(k)) streamBlanks(k, stop - w.cursorX);
     w.cursorX = static_cast<uint8_t>(stop);
   }
 }
@@ -94,7 +99,8 @@ void applyShape(Kernel& k, uint8_t start, uint8_t end) {
 
 void glyph(Kernel& k, uint8_t b) {
   writeGlyph(k, b);
-  advance(k);
+  if (streaming(k)) streamGlyph(k, b);
+  if (advance(k) && streaming(k)) streamWrap(k);
 }
 
 // One byte in output state 0: a glyph, or a control code of the table.
@@ -103,13 +109,23 @@ void normalByte(Kernel& k, uint8_t b) {
   WindowRecord& w = s.active;
   if (b >= 0x20) return glyph(k, b);
   switch (b) {
-    case control::kCarriageReturn: w.cursorX = w.left; return;
-    case control::kLineFeed: return lineFeed(k);
-    case control::kCursorRight: return advance(k);
+    case control::kCarriageReturn:
+      w.cursorX = w.left;
+      if (streaming(k)) streamCarriageReturn(k);
+      return;
+    case control::kLineFeed:
+    case control::kCursorDown:
+      if (streaming(k)) streamLineFeed(k);
+      return lineFeed(k);
+    case control::kCursorRight:
+      if (streaming(k)) streamBlanks(k, 1);
+      if (advance(k) && streaming(k)) streamWrap(k);
+      return;
     case control::kCursorLeft: return cursorLeft(k);
     case control::kBackspace:
       cursorLeft(k);
       writeGlyph(k, ' ');
+      if (streaming(k)) streamBackspace(k);
       return;
     case control::kCursorTo: s.outputState = kColumnThenRow; return;
     case control::kCursorToColumn: s.outputState = kColumn; return;
@@ -124,7 +140,6 @@ void normalByte(Kernel& k, uint8_t b) {
       return;
     case control::kLiteral: s.outputState = kLiteral; return;
     case control::kCursorUp: return cursorUp(k);
-    case control::kCursorDown: return lineFeed(k);
     case control::kBell: return soundBell(k);
     case control::kClearWindow: return clearWindow(k);
     case control::kCursorShapeRaw:
@@ -201,6 +216,7 @@ void putText(Kernel& k, const uint8_t* text, uint16_t length) {
     }
   }
   placeCursor(k);
+  flushStream(k);
 }
 
 void putText(Kernel& k, std::string_view text) {
