@@ -15,13 +15,20 @@
 //                      run, one character per cell: '.' is attribute 07, other
 //                      characters are named by legend lines
 //   legend: C=HH ...   attribute HH (hex) is shown as character C
+//   stdin: TEXT        a console run: a line of its standard input
+//   stdout: TEXT       a console run: a line of its standard output, exactly
+//                      (trailing spaces included); the stdout lines are the
+//                      whole output
+//   stderr: TEXT       a console run: a line of its standard error; the
+//                      stderr lines are all of it
 //
 // Every fixture is assembled or compiled, disassembled and reassembled to the
 // same bytes; fixtures with expectations are then run by the kernel in the
-// headless host. A fixture with attrs lines is compared with the display cell
-// for cell: the characters with its last 25 expect lines, the attributes with
-// its attrs lines (the first rows of the display). Set QV_SHOW_SCREEN=1 to
-// print the display of such a fixture in this form.
+// headless host, or, for a fixture with stdin, stdout or stderr lines, by
+// `qvrt --console` with its standard input and output. A fixture with attrs lines is compared with
+// the display cell for cell: the characters with its last 25 expect lines, the attributes with its
+// attrs lines (the first rows of the display). Set QV_SHOW_SCREEN=1 to print the display of such a
+// fixture in this form.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -62,6 +70,9 @@ struct Fixture {
   int exitStatus = 0;
   std::vector<std::string> attrs;
   std::map<uint8_t, char> legend;
+  bool console = false;
+  std::string input;
+  std::vector<std::string> output, errors;
 };
 
 std::string rtrim(std::string s) {
@@ -96,7 +107,20 @@ Fixture parseFixture(const std::string& source, const std::string& comment) {
       return true;
     };
     std::string value;
-    if (directive("keys", value))
+    // Console output is compared exactly: its value keeps trailing spaces.
+    if (const std::string prefix = comment + "stdout:"; line.rfind(prefix, 0) == 0) {
+      value = line.substr(prefix.size());
+      if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+      if (!value.empty() && value.back() == '\r') value.pop_back();
+      f.output.push_back(value);
+      f.console = true;
+    } else if (directive("stdin", value)) {
+      f.input += value + "\n";
+      f.console = true;
+    } else if (directive("stderr", value)) {
+      f.errors.push_back(value);
+      f.console = true;
+    } else if (directive("keys", value))
       f.keys += value;
     else if (directive("edition", value))
       f.edition = value;
@@ -120,8 +144,10 @@ struct RunResult {
   std::string output;
 };
 
-// Runs `argv` in `dir` with a time limit, collecting standard output.
-RunResult run(const std::vector<std::string>& argv, const std::string& dir, int seconds) {
+// Runs `argv` in `dir` with a time limit, collecting standard output;
+// standard input is `input` and standard error goes to `errors` when given.
+RunResult run(const std::vector<std::string>& argv, const std::string& dir, int seconds,
+              const std::string& input = "/dev/null", const std::string& errors = "") {
   RunResult r;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return r;
@@ -129,7 +155,10 @@ RunResult run(const std::vector<std::string>& argv, const std::string& dir, int 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  if (!errors.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -266,6 +295,48 @@ bool checkCells(const std::string& fixturePath, const Fixture& f, const std::str
   return ok;
 }
 
+// The console run's output and standard error, line for line.
+bool checkConsole(const std::string& fixturePath, const Fixture& f, const RunResult& r,
+                  const std::string& errors, const std::string& edition) {
+  bool ok = true;
+  if (r.timedOut) {
+    std::fprintf(stderr, "%s: [%s] the run did not end within the time limit\n",
+                 fixturePath.c_str(), edition.c_str());
+    return false;
+  }
+  if (r.status != f.exitStatus) {
+    std::fprintf(stderr, "%s: [%s] expected exit status %d, got %d\n", fixturePath.c_str(),
+                 edition.c_str(), f.exitStatus, r.status);
+    ok = false;
+  }
+  auto split = [](const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      out.push_back(text.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    return out;
+  };
+  const bool endsLine = r.output.empty() || r.output.back() == '\n';
+  if (split(r.output) != f.output || !endsLine) {
+    std::fprintf(stderr, "%s: [%s] the standard output differs%s\n--- expected ---\n",
+                 fixturePath.c_str(), edition.c_str(), endsLine ? "" : " (its last line is open)");
+    for (const auto& l : f.output) std::fprintf(stderr, "%s|\n", l.c_str());
+    std::fprintf(stderr, "--- given ---\n");
+    for (const auto& l : split(r.output)) std::fprintf(stderr, "%s|\n", l.c_str());
+    ok = false;
+  }
+  if (split(errors) != f.errors) {
+    std::fprintf(stderr, "%s: [%s] the standard error differs:\n%s", fixturePath.c_str(),
+                 edition.c_str(), errors.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
 void usage(FILE* to) {
   std::fputs("usage: qv_golden --qvrt PATH --qvrts PATH FIXTURE.qvs|FIXTURE.bas\n", to);
 }
@@ -333,7 +404,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (f.expects.empty()) return 0;
+  if (f.expects.empty() && !f.console) return 0;
 
   // Each run gets a drive of its own holding the program as PROG.$QV.
   namespace fs = std::filesystem;
@@ -348,8 +419,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
+  const std::string input = dir + "/stdin.txt", errors = dir + "/stderr.txt";
+  if (f.console && !(std::ofstream(input, std::ios::binary) << f.input)) {
+    std::fprintf(stderr, "%s: cannot write\n", input.c_str());
+    return 1;
+  }
   for (const std::string edition : {"full", "small"}) {
     if (!f.edition.empty() && f.edition != edition) continue;
+    const std::string& kernel = edition == "full" ? qvrt : qvrts;
+    if (f.console) {
+      const RunResult r = run({kernel, "--console", "PROG"}, dir, 30, input, errors);
+      std::string given;
+      if (auto bytes = qv::readWholeFile(errors, error)) given.assign(bytes->begin(), bytes->end());
+      // The small kernel names itself qvrts.
+      if (given.rfind("qvrts:", 0) == 0) given.erase(4, 1);
+      ok = checkConsole(fixturePath, f, r, given, edition) && ok;
+      continue;
+    }
     std::vector<std::string> args = {edition == "full" ? qvrt : qvrts, "--headless", "--drive",
                                      "C=" + dir};
     if (!f.keys.empty()) args.insert(args.end(), {"--keys", f.keys});
