@@ -1,10 +1,15 @@
 // qvc: compiles a BASIC program into a compiled program file (.$QV), or with
 // --exe into a self-contained executable through the linker.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,13 +18,16 @@
 #include "tools/lib/file_io.h"
 #include "tools/lib/program_main.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kSynopsis =
     "usage: qvc [OPTIONS] SOURCE.bas\n"
-    "       qvc --exe [--small] [OPTIONS] SOURCE.bas\n";
+    "       qvc --exe [--small] [OPTIONS] SOURCE.bas\n"
+    "       qvc --run [OPTIONS] SOURCE.bas [-- ARGS...]\n";
 
 constexpr const char* kUsage =
     "\n"
@@ -33,6 +41,9 @@ constexpr const char* kUsage =
     "  --exe         link the program with a kernel into one executable, written\n"
     "                under exactly the name given\n"
     "  --small       with --exe: link with the small kernel qvrts\n"
+    "  --run         compile and run the program at once as qvrt --console runs\n"
+    "                it (ARGS are its command tail); nothing is written, and the\n"
+    "                exit status is the run's\n"
     "  -S            write the byte code's text form (for qvasm) instead\n"
     "  --no-lines    leave out the line markers: a little smaller and faster, but\n"
     "                error reports and ERL name no line\n"
@@ -47,7 +58,8 @@ constexpr const char* kUsage =
     "\n"
     "  qvc hello.bas                  writes hello.$QV\n"
     "  qvrt --headless hello          runs it headless\n"
-    "  qvc --exe hello.bas -o hello   writes the executable hello\n";
+    "  qvc --exe hello.bas -o hello   writes the executable hello\n"
+    "  qvc --run hello.bas            compiles and runs it in this terminal\n";
 
 std::string stem(const std::string& source) {
   fs::path p(source);
@@ -95,15 +107,76 @@ int linkExecutable(const std::vector<uint8_t>& program, const std::string& outpu
   return status;
 }
 
+// Runs `program` as `qvrt --console` runs it, from a directory of its own
+// under the source's name; qvrt is the one beside qvc, else the PATH's.
+// Returns the run's exit status (128 + the signal that ended it).
+int runProgram(const std::vector<uint8_t>& program, const std::string& source,
+               const std::vector<std::string>& args, const std::string& ownDirectory) {
+  char pattern[] = "/tmp/qvc_XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::perror("qvc: mkdtemp");
+    return 1;
+  }
+  const std::string dir = pattern;
+  const std::string path = dir + "/" + fs::path(source).stem().string() + ".$QV";
+  std::string error;
+  int status = 1;
+  if (!qv::writeWholeFile(path, program, error)) {
+    std::fprintf(stderr, "qvc: %s\n", error.c_str());
+  } else {
+    const std::string beside = ownDirectory + "/qvrt";
+    std::string qvrt =
+        !ownDirectory.empty() && ::access(beside.c_str(), X_OK) == 0 ? beside : "qvrt";
+    std::vector<std::string> words = {qvrt, "--console", path};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // Ctrl+C and Ctrl+\ are the run's to answer; qvc cleans up after it.
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+      std::fprintf(stderr, "qvc: cannot run %s: %s\n", qvrt.c_str(), std::strerror(rc));
+    } else {
+      int raw = 0;
+      while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+      }
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return status;
+}
+
 int run(int argc, char** argv) {
   CLI::App app;
   app.set_help_flag();
   std::string source, output;
   bool help = false, version = false, noLines = false, assembly = false, exe = false, small = false,
-       quiet = false;
+       quiet = false, runNow = false;
+  std::vector<std::string> runArgs;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_option("source", source);
+  app.add_option("args", runArgs);
+  app.add_flag("--run", runNow);
   app.add_option("-o,--output", output);
   app.add_flag("--exe", exe);
   app.add_flag("--small", small);
@@ -130,6 +203,8 @@ int run(int argc, char** argv) {
   if (source.empty()) return refuse("no SOURCE given");
   if (small && !exe) return refuse("--small goes with --exe");
   if (exe && assembly) return refuse("--exe and -S exclude each other");
+  if (runNow && (exe || assembly || !output.empty())) return refuse("--run writes no file");
+  if (!runArgs.empty() && !runNow) return refuse("ARGS go with --run");
 
   std::string error;
   auto bytes = qv::readWholeFile(source, qv::kMaxSourceBytes, error);
@@ -148,6 +223,12 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  if (runNow) {
+    std::error_code ec;
+    auto self = fs::read_symlink("/proc/self/exe", ec);
+    return runProgram(result.program, source, runArgs,
+                      ec ? std::string() : self.parent_path().string());
+  }
   if (exe) {
     if (output.empty()) output = stem(source);
     if (!qv::checkNotInput(output, source, error)) {
