@@ -121,7 +121,7 @@ int runProgram(const std::vector<uint8_t>& program, const std::string& source,
   const std::string path = dir + "/" + fs::path(source).stem().string() + ".$QV";
   std::string error;
   int status = 1;
-  if (!qv::writeWholeFile(path, program, error)) {
+  if (!qv::writeOutputFile(path, program, error)) {
     std::fprintf(stderr, "qvc: %s\n", error.c_str());
   } else {
     const std::string beside = ownDirectory + "/qvrt";

@@ -430,7 +430,8 @@ int main(int argc, char** argv) {
     if (f.console) {
       const RunResult r = run({kernel, "--console", "PROG"}, dir, 30, input, errors);
       std::string given;
-      if (auto bytes = qv::readWholeFile(errors, error)) given.assign(bytes->begin(), bytes->end());
+      if (auto bytes = qv::readWholeFile(errors, size_t{1} << 20, error))
+        given.assign(bytes->begin(), bytes->end());
       // The small kernel names itself qvrts.
       if (given.rfind("qvrts:", 0) == 0) given.erase(4, 1);
       ok = checkConsole(fixturePath, f, r, given, edition) && ok;
