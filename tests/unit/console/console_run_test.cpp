@@ -101,8 +101,8 @@ TEST_F(ConsoleRun, EditingKeysShowAsATerminalShowsThem) {
   // Backspace (DEL) takes back the d; cursor left and Del edit inside the
   // text, which the echo rewrites from there.
   const Outcome r = shell(dir_, kQvrt + " --console EDIT",
-                      "abd\x7f"
-                      "c\x1b[D\x1b[3~x\n");
+                          "abd\x7f"
+                          "c\x1b[D\x1b[3~x\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "> abd\b \bc\b \bx\n[abx]\n");
 }
