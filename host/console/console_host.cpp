@@ -2,6 +2,7 @@
 // standard output, the terminal's modes while it runs.
 #include "host/console/console_host.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -83,6 +84,27 @@ void ConsoleHost::idle(Machine& m, WaitKind kind) {
     std::fprintf(stderr, "%s: the input ended while the program waited for a key\n", name_.c_str());
     m.halt(1);
   }
+  deliverKey(m);
+}
+
+void ConsoleHost::emptyPoll(Machine& m) {
+  if (keys_.empty()) {
+    if (ended_) return;
+    // A program polling a terminal goes on computing until a key is typed;
+    // from a file or a pipe each poll takes the next key, so the same input
+    // gives the same run.
+    if (::isatty(in_)) {
+      pollfd p{in_, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return;
+    }
+    flush();
+    readKeys();
+    if (keys_.empty()) return;
+  }
+  deliverKey(m);
+}
+
+void ConsoleHost::deliverKey(Machine& m) {
   for (const KeyEvent& e : keys_.next()) {
     if (e.kind == KeyEvent::Kind::Tick) {
       m.timerTick();

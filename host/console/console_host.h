@@ -30,6 +30,8 @@ class ConsoleHost : public HostIo {
 
   // Waiting for a key with the input used up ends the run with status 1.
   void idle(Machine& m, WaitKind kind) override;
+  // A poll that found no key takes the next one from the input, if any.
+  void emptyPoll(Machine& m) override;
   void standardOutput(std::string_view bytes) override;
   void flush();
   // At the end: writes what is held back too.
@@ -39,6 +41,8 @@ class ConsoleHost : public HostIo {
   void write(const std::string& text);
   // Reads standard input until a key is there or the input has ended.
   void readKeys();
+  // The machine gets the next key's make and break codes.
+  void deliverKey(Machine& m);
 
   int in_;
   std::FILE* out_;
