@@ -1,3 +1,4 @@
+// Code page 437 and UTF-8: the glyph of every byte, standard output's form of it, and back.
 #include "host/cp437.h"
 
 #include <array>
@@ -30,13 +31,17 @@ constexpr std::array<char32_t, 128> kHigh = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' '};
 
-}  // namespace
-
-char32_t glyph(uint8_t byte) {
+constexpr char32_t glyphOf(uint8_t byte) {
   if (byte < 0x20) return kLow[byte];
   if (byte == 0x7F) return U'\u2302';
   if (byte >= 0x80) return kHigh[byte - 0x80];
   return byte;
+}
+
+}  // namespace
+
+char32_t glyph(uint8_t byte) {
+  return glyphOf(byte);
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -64,22 +69,55 @@ std::string toUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string outputToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    auto b = static_cast<uint8_t>(c);
-    switch (b) {
-      case 0x07:
-      case 0x08:
-      case 0x09:
-      case 0x0A:
-      case 0x0D: out.push_back(c); break;
-      case 0x00:
-      case 0x1A: break;  // nothing to show; the end-of-file mark
-      default: appendUtf8(out, glyph(b)); break;
-    }
+namespace {
+
+// The UTF-8 bytes each byte of standard output becomes (none for 0x00 and the
+// end-of-file mark), worked out once: output is translated a byte at a time.
+struct OutputForm {
+  char bytes[3];
+  uint8_t count;
+};
+
+constexpr OutputForm outputForm(uint8_t b) {
+  switch (b) {
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D: return {{static_cast<char>(b), 0, 0}, 1};
+    case 0x00:
+    case 0x1A: return {{0, 0, 0}, 0};
+    default: break;
   }
+  const char32_t cp = glyphOf(b);
+  if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800) {
+    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  }
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
+}
+
+constexpr std::array<OutputForm, 256> kOutputForms = [] {
+  std::array<OutputForm, 256> forms{};
+  for (unsigned b = 0; b < 256; ++b) forms[b] = outputForm(static_cast<uint8_t>(b));
+  return forms;
+}();
+
+}  // namespace
+
+std::string outputToUtf8(std::string_view bytes) {
+  std::string out(bytes.size() * 3, '\0');
+  char* to = out.data();
+  for (char c : bytes) {
+    const OutputForm& f = kOutputForms[static_cast<uint8_t>(c)];
+    to[0] = f.bytes[0];
+    to[1] = f.bytes[1];
+    to[2] = f.bytes[2];
+    to += f.count;
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 

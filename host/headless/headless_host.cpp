@@ -51,16 +51,17 @@ void HeadlessHost::deliverNext(Machine& m) {
 void HeadlessHost::standardOutput(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() + 1);
-  for (char c : bytes) {
+  while (!bytes.empty()) {
     if (pendingCr_) {
       pendingCr_ = false;
-      if (c != '\n') text.push_back('\r');
+      if (bytes.front() != '\n') text.push_back('\r');
     }
-    if (c == '\r') {
-      pendingCr_ = true;
-      continue;
-    }
-    text.push_back(c);
+    // Up to the next CR, as it comes; the CR waits to see whether LF follows.
+    const size_t cr = bytes.find('\r');
+    text.append(bytes.substr(0, cr));
+    if (cr == std::string_view::npos) break;
+    pendingCr_ = true;
+    bytes.remove_prefix(cr + 1);
   }
   std::string utf8 = cp437::outputToUtf8(text);
   std::fwrite(utf8.data(), 1, utf8.size(), out_);

@@ -3,6 +3,9 @@
 // Ctrl-Break checking, and the critical-error path through interrupt 0x24.
 #include "kernel/platform/dos.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "kernel/platform/bios.h"
 #include "kernel/platform/dos_process.h"
 #include "kernel/platform/machine.h"
@@ -158,11 +161,19 @@ bool Dos::serviceOwn(Registers& r) {
     case 0x07:
     case 0x08: r.setAl(static_cast<uint8_t>(readConsoleKey() & 0xFF)); return true;
     case 0x09: {
+      // The text up to '$' (at most 0xFFFF bytes), read in runs that end
+      // where the offset wraps at 64 KB or the address at 1 MB.
       std::string text;
-      for (uint16_t off = r.dx; text.size() < 0xFFFF; ++off) {
-        uint8_t c = mem.read8(r.ds, off);
-        if (c == '$') break;
-        text.push_back(static_cast<char>(c));
+      uint16_t off = r.dx;
+      while (text.size() < 0xFFFF) {
+        const uint32_t at = Memory::linear(r.ds, off);
+        const size_t run = std::min(
+            {size_t{0x10000} - off, size_t{Memory::kSize} - at, size_t{0xFFFF} - text.size()});
+        const char* from = reinterpret_cast<const char*>(mem.data()) + at;
+        const size_t n = std::string_view(from, run).find('$');
+        text.append(from, std::min(n, run));
+        if (n != std::string_view::npos) break;
+        off = static_cast<uint16_t>(off + run);
       }
       standardOutput(text);
       r.setAl('$');

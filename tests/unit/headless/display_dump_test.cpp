@@ -27,6 +27,25 @@ TEST(Cp437, GlyphsAndControlBytes) {
   EXPECT_EQ(pos, 1u);
 }
 
+// Standard output shows every byte as the screen does, but for the control
+// bytes that keep their meaning and the two that show nothing; byte by byte
+// and in one text of all 256.
+TEST(Cp437, StandardOutputOfEveryByte) {
+  std::string all;
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    std::string want = cp437::toUtf8(byte);
+    if (b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D) want = byte;
+    if (b == 0x00 || b == 0x1A) want.clear();
+    EXPECT_EQ(cp437::outputToUtf8(byte), want) << b;
+    all += byte;
+    expected += want;
+  }
+  EXPECT_EQ(cp437::outputToUtf8(all), expected);
+  EXPECT_EQ(cp437::outputToUtf8(""), "");
+}
+
 TEST(DisplayDump, RowsAsTextWithoutTrailingSpaces) {
   Machine m;
   m.bios().writeCell(0, 0, 0, 'C', 0x07);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel/platform/dos.h"
 #include "kernel/platform/machine.h"
@@ -43,6 +44,42 @@ TEST(Dos, VersionOutputAndTheInsideDosByte) {
   r = dos(m, 0x3400);
   EXPECT_EQ(m.memory().read8(Memory::linear(r.es, r.bx)), 0) << "clear between calls";
   EXPECT_EQ((FarPtr{r.es, r.bx}), m.dos().inDosAddress());
+}
+
+// The text of function 0x09 wraps with its offset at 64 KB and with its address
+// at 1 MB, and stops at 0xFFFF bytes when no '$' ends it.
+TEST(Dos, PrintStringWrapsAndStops) {
+  struct Case {
+    uint16_t ds, dx;
+    uint32_t first, second;  // where "ab" and "c$" lie
+  } cases[] = {{0x5000, 0xFFFE, 0x5FFFE, 0x50000}, {0xFFFF, 0x000E, 0xFFFFE, 0x00000}};
+  for (const Case& c : cases) {
+    Output out;
+    Machine m({}, &out);
+    out.machine = &m;
+    const uint8_t saved[2] = {m.memory().read8(c.second), m.memory().read8(c.second + 1)};
+    m.memory().copyIn(c.first, "ab", 2);
+    m.memory().copyIn(c.second, "c$", 2);
+    Registers r;
+    r.ax = 0x0900;
+    r.ds = c.ds;
+    r.dx = c.dx;
+    m.interrupt(0x21, r);
+    EXPECT_EQ(out.text, "abc") << c.ds;
+    m.memory().write8(c.second, saved[0]);
+    m.memory().write8(c.second + 1, saved[1]);
+  }
+  Output out;
+  Machine m({}, &out);
+  out.machine = &m;
+  std::vector<uint8_t> text(0x10000, 'x');
+  m.memory().copyIn(Memory::linear(0x6000, 0), text.data(), text.size());
+  Registers r;
+  r.ax = 0x0900;
+  r.ds = 0x6000;
+  r.dx = 0x0001;
+  m.interrupt(0x21, r);
+  EXPECT_EQ(out.text, std::string(0xFFFF, 'x'));
 }
 
 TEST(Dos, VectorsPspDtaAndBreakChecking) {
