@@ -2,7 +2,7 @@
 # Both install the Debian packages the project needs when they are missing.
 
 DEBIAN_PACKAGES := g++ cmake ninja-build pkg-config make libgtest-dev libgmock-dev libboost-context-dev \
-                   libx86emu-dev libvterm-dev libasound2-dev libcli11-dev libpng-dev zlib1g-dev console-data scdoc dpkg-dev clang clang-format libclang-rt-14-dev tmux vim curl
+                   libx86emu-dev libvterm-dev libasound2-dev libcli11-dev libpng-dev zlib1g-dev console-data scdoc dpkg-dev clang clang-format libclang-rt-14-dev tmux vim curl python3-pcbasic
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

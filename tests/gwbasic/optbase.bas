@@ -1,0 +1,12 @@
+10 REM OPTION BASE 1; arrays used without DIM hold 10 in each dimension
+20 OPTION BASE 1
+30 DIM A(3)
+40 FOR I = 1 TO 3: A(I) = I * I: NEXT I
+50 PRINT A(1); A(2); A(3)
+60 ON ERROR GOTO 200
+70 PRINT A(0)
+80 Z(10) = 5: M(10, 10) = 6: PRINT Z(10); M(10, 10)
+90 Z(11) = 1
+100 END
+200 PRINT "ERROR"; ERR; "IN"; ERL
+210 RESUME NEXT

@@ -1,0 +1,9 @@
+10 REM Out of DATA past the end, trapped: ERR 4 at its line
+20 ON ERROR GOTO 100
+30 READ A, B, C
+40 PRINT "NOT HERE"
+50 END
+60 DATA 1, 2
+100 PRINT "ERROR"; ERR; "IN"; ERL; A; B
+110 RESUME 120
+120 PRINT "DONE"

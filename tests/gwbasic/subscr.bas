@@ -1,0 +1,9 @@
+10 REM Subscript out of range, trapped: ERR 9, the line
+20 ON ERROR GOTO 100
+30 DIM A(5)
+40 A(6) = 1
+50 PRINT "NEXT"
+60 I = -1: PRINT A(I)
+70 END
+100 PRINT "ERROR"; ERR; "IN"; ERL
+110 RESUME NEXT

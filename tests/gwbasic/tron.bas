@@ -1,0 +1,10 @@
+10 REM TRON prints each line's number in brackets as it runs; TROFF stops it
+20 PRINT "BEFORE"
+30 TRON
+40 FOR I = 1 TO 2
+50 PRINT I
+60 NEXT I
+70 GOSUB 100
+80 TROFF
+90 PRINT "AFTER": END
+100 PRINT "SUB": RETURN

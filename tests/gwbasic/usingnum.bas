@@ -1,0 +1,14 @@
+10 REM PRINT USING with number fields
+20 PRINT USING "###.##"; 3.14159
+30 PRINT USING "###.##"; -3.14159; 12.5
+40 PRINT USING "+##.##"; 5; -5
+50 PRINT USING "##.##-"; 5; -5
+60 PRINT USING "**##.##"; 12.5
+70 PRINT USING "$$##.##"; 12.5
+80 PRINT USING "**$##.##"; 12.5
+90 PRINT USING "#,###.##"; 1234567.891
+100 PRINT USING "##.##^^^^"; 12345
+110 PRINT USING "##.##"; 123.456
+120 PRINT USING "TOTAL: ###  ###"; 7; 42
+130 PRINT USING "#.#"; .05; .15
+140 PRINT USING "###"; 2.5; 3.5
