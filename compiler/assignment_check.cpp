@@ -58,8 +58,10 @@ Flow buildFlow(const Code& items) {
         fallThrough = true;
     };
     auto jumpToTargets = [&] {
-      if (items[i].targets.empty()) return jumpTo(items[i].text);
-      for (const Address& t : items[i].targets) jumpTo(t.label);
+      if (kOpcodes[opcodeByte(items[i].op)].operands != OperandKind::Table)
+        return jumpTo(items[i].text);
+      size_t entries = static_cast<size_t>(items[i].number);
+      for (size_t n = i + 1; n <= i + entries && n < items.size(); ++n) jumpTo(items[n].text);
     };
     switch (isOp(i) ? controlFlow(items[i].op) : ControlFlow::Next) {
       case ControlFlow::Next: break;

@@ -5,10 +5,8 @@ namespace qv::basic {
 
 void CodeGen::jumpTable(Opcode op, const std::vector<std::string>& labels) {
   assert(takes(op, OperandKind::Table));
-  std::vector<Address> targets;
-  targets.reserve(labels.size());
-  for (const std::string& l : labels) targets.push_back({l});
-  items_.push_back(qv::jumpTable(op, std::move(targets)));
+  items_.push_back(withNumber(op, static_cast<int64_t>(labels.size())));
+  for (const std::string& l : labels) items_.push_back(addressItem(l));
 }
 
 void CodeGen::pushInteger(long value) {

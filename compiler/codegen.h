@@ -5,6 +5,7 @@
 // resolves the labels.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <map>
@@ -23,6 +24,10 @@ using Code = std::vector<Item>;
 
 class CodeGen {
  public:
+  // Room for the code of a source of `bytes`, so that the list grows without
+  // moving its items.
+  void expect(size_t bytes) { items_.reserve(std::min<size_t>(bytes / 4, kMostItems)); }
+
   // Each takes the opcodes of one operand kind: none, a target, a table of
   // them, a variable.
   void op(Opcode op) {
@@ -55,6 +60,10 @@ class CodeGen {
   size_t mark() const { return items_.size(); }
   Code take(size_t mark);
   void put(const Code& code) { items_.insert(items_.end(), code.begin(), code.end()); }
+  void put(Code&& code) {
+    items_.insert(items_.end(), std::make_move_iterator(code.begin()),
+                  std::make_move_iterator(code.end()));
+  }
   void insert(size_t at, const Code& code);
   bool lastIs(Opcode op) const {
     return !items_.empty() && items_.back().kind == ItemKind::Op && items_.back().op == op;
@@ -79,9 +88,10 @@ class CodeGen {
     return kOpcodes[opcodeByte(op)].operands == kind;
   }
   static Item note(int number, uint32_t site) {
-    return Item{.kind = ItemKind::Note, .number = number, .site = site};
+    return Item{.kind = ItemKind::Note, .site = site, .number = number};
   }
 
+  static constexpr size_t kMostItems = 1 << 18;  // more than a 64 KB body's instructions and labels
   Code items_;
   int labels_ = 0;
 };

@@ -237,7 +237,7 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
   if (!form) fail(name, argumentCountError(name.text, forms, args.size()));
   Layout layout = key == "STRING$" ? stringLayout(types[1]) : form->layout;
   if (layout.empty()) {
-    for (const auto& a : args) code_.put(a);
+    for (auto& a : args) code_.put(std::move(a));
     code_.op(form->op);
   } else {
     layOut(layout, args, name);

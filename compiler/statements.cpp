@@ -13,7 +13,9 @@
 namespace qv::basic {
 
 Parser::Parser(std::string_view source, Diagnostics& diagnostics, ParseOptions options)
-    : source_(source), lexer_(source, diagnostics), diagnostics_(diagnostics), options_(options) {}
+    : source_(source), lexer_(source, diagnostics), diagnostics_(diagnostics), options_(options) {
+  code_.expect(source.size());
+}
 
 // ---- Tokens
 
@@ -635,7 +637,7 @@ void Parser::midStatement() {
   if (!isPlainPush(text)) text = {withNumber(Opcode::pushVariable, keepValue(text, at))};
   code_.put(text);
   code_.op(Opcode::length);
-  code_.put(text);
+  code_.put(std::move(text));
   code_.op(Opcode::splice);
 }
 

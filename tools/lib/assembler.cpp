@@ -211,10 +211,8 @@ class Assembler {
       }
       add(std::move(bytes));
     } else if (word == ".word") {
-      Item words{.kind = ItemKind::Words};
       for (auto a : args)
-        if (auto target = address(a)) words.targets.push_back(std::move(*target));
-      add(std::move(words));
+        if (auto target = address(a)) add(std::move(*target));
     } else if (word == ".pool") {
       add(Item{.kind = ItemKind::Pool});
     } else {
@@ -239,19 +237,19 @@ class Assembler {
   }
 
   // A 16-bit address: a label (resolved by the layout) or a number.
-  std::optional<Address> address(std::string_view arg) {
+  std::optional<Item> address(std::string_view arg) {
     if (auto v = parseInteger(arg)) {
       if (*v < -32768 || *v > 65535) {
         error("address out of range: " + std::string(arg));
         return std::nullopt;
       }
-      return Address{{}, static_cast<uint16_t>(*v)};
+      return addressItem({}, static_cast<uint16_t>(*v));
     }
     if (!isIdentifier(arg)) {
       error("expected a label or a number, got '" + std::string(arg) + "'");
       return std::nullopt;
     }
-    return Address{lower(arg)};
+    return addressItem(lower(arg));
   }
 
   std::optional<uint8_t> variable(std::string_view arg) {
@@ -275,7 +273,7 @@ class Assembler {
   void addJump(Opcode op, std::string_view arg) {
     auto target = address(arg);
     if (!target) return;
-    add(Item{.op = op, .number = target->number, .text = std::move(target->label)});
+    add(Item{.op = op, .number = target->number, .text = std::move(target->text)});
   }
 
   void instruction(Opcode code, std::string_view rest) {
@@ -287,10 +285,12 @@ class Assembler {
     }
     if (op.operands == OperandKind::Table) {
       if (args.size() > 255) return error("a jump table holds at most 255 targets");
-      Item table = operation(code);
-      for (auto a : args)
-        if (auto target = address(a)) table.targets.push_back(std::move(*target));
-      return add(std::move(table));
+      add(withNumber(code, static_cast<int64_t>(args.size())));
+      for (auto a : args) {
+        auto target = address(a);
+        add(target ? std::move(*target) : addressItem({}));
+      }
+      return;
     }
     if (args.empty() && code == Opcode::NEXT) return nextPseudo();
     if (args.empty() && code == Opcode::EXIT_FOR) return exitForPseudo();

@@ -12,29 +12,32 @@ void appendAddress(std::string& out, const std::string& label, int64_t number) {
   out += label.empty() ? std::to_string(number) : label;
 }
 
-void appendAddresses(std::string& out, const std::vector<Address>& targets) {
-  for (size_t i = 0; i < targets.size(); ++i) {
-    if (i > 0) out += ", ";
-    appendAddress(out, targets[i].label, targets[i].number);
-  }
-}
-
-void appendOperation(std::string& out, const Item& item) {
+// Writes items[i] and returns the index of the next item to write (after a
+// table's entries).
+size_t appendOperation(std::string& out, std::span<const Item> items, size_t i) {
+  const Item& item = items[i++];
   const OpcodeInfo& info = kOpcodes[opcodeByte(item.op)];
   out += info.mnemonic;
-  if (info.operands == OperandKind::None) return;
+  if (info.operands == OperandKind::None) return i;
   out += ' ';
   switch (info.operands) {
     case OperandKind::Byte:
     case OperandKind::Int16:
     case OperandKind::Word: out += std::to_string(item.number); break;
-    case OperandKind::Real: out += formatReal(item.real); break;
+    case OperandKind::Real: out += formatReal(item.real()); break;
     case OperandKind::Var: out += '#' + std::to_string(item.number); break;
     case OperandKind::String:
     case OperandKind::Target: appendAddress(out, item.text, item.number); break;
-    case OperandKind::Table: appendAddresses(out, item.targets); break;
+    case OperandKind::Table:
+      for (int64_t n = 0; n < item.number && i < items.size(); ++n, ++i) {
+        if (items[i].kind != ItemKind::Address) break;
+        if (n > 0) out += ", ";
+        appendAddress(out, items[i].text, items[i].number);
+      }
+      break;
     case OperandKind::None: break;
   }
+  return i;
 }
 
 }  // namespace
@@ -45,9 +48,16 @@ std::string instructionText(std::span<const Item> items, const HeaderFields& hea
   if (!header.present) out += ".noheader\n";
   if (header.version != kProgramVersion) out += ".version " + std::to_string(header.version) + "\n";
   if (header.common > 0) out += ".common " + std::to_string(header.common) + "\n";
-  for (const Item& item : items) {
+  for (size_t i = 0; i < items.size();) {
+    const Item& item = items[i];
+    if (item.kind == ItemKind::Op) {
+      i = appendOperation(out, items, i);
+      out += '\n';
+      continue;
+    }
+    ++i;
     switch (item.kind) {
-      case ItemKind::Op: appendOperation(out, item); break;
+      case ItemKind::Op: break;
       case ItemKind::PushInteger: out += "push " + std::to_string(item.number); break;
       case ItemKind::PushText: out += "push " + quoteText(item.text); break;
       case ItemKind::Label: out += item.text + ":"; break;
@@ -58,9 +68,9 @@ std::string instructionText(std::span<const Item> items, const HeaderFields& hea
           out += std::to_string(static_cast<unsigned char>(item.text[i]));
         }
         break;
-      case ItemKind::Words:
+      case ItemKind::Address:
         out += ".word ";
-        appendAddresses(out, item.targets);
+        appendAddress(out, item.text, item.number);
         break;
       case ItemKind::Pool: out += ".pool"; break;
       case ItemKind::Note: continue;

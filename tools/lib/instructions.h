@@ -4,6 +4,7 @@
 // back as the text form.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,19 +16,14 @@
 
 namespace qv {
 
-// A 16-bit address operand: a label resolved at the layout, or a number.
-struct Address {
-  std::string label;  // empty: `number`
-  int64_t number = 0;
-};
-
 enum class ItemKind : uint8_t {
-  Op,           // `op` with its in-line operand, in the field its OperandKind names
+  Op,           // `op` with its in-line operand, in the field its OperandKind names;
+                // a Table's `number` Address items follow it
   PushInteger,  // `number` (-32768..32767) pushed in its shortest encoding
   PushText,     // stringLiteral of `text`, pooled: one copy of each text
   Label,        // `text` names this place of the body
   Bytes,        // `text` as it is, byte for byte
-  Words,        // `targets` as 16-bit words
+  Address,      // a 16-bit word: the place of label `text`, or `number` when it is empty
   Pool,         // the texts pooled so far are placed here (the rest at the end)
   Note,         // for the producer's own analyses (`number`, `site`); never laid out
 };
@@ -35,12 +31,13 @@ enum class ItemKind : uint8_t {
 struct Item {
   ItemKind kind = ItemKind::Op;
   Opcode op = Opcode::END;
-  int64_t number = 0;            // Byte, Int16, Word, Var operands; a Target or String address
-  double real = 0;               // a Real operand
-  std::string text;              // a Target or String label; a label's name; a text; bytes
-  std::vector<Address> targets;  // a Table operand; Words
-  int line = 0;                  // of the source, for the layout's errors
-  uint32_t site = 0;             // a Note's
+  int line = 0;       // of the source, for the layout's errors
+  uint32_t site = 0;  // a Note's
+  // Byte, Int16, Word, Var operands; a Target or String address; a Real
+  // operand's bits (real()); a Table's count.
+  int64_t number = 0;
+  std::string text;  // a Target, String or Address label; a label's name; a text; bytes
+  double real() const { return std::bit_cast<double>(number); }
 };
 
 // The header fields the layout writes before the body.
@@ -57,13 +54,13 @@ inline Item withNumber(Opcode op, int64_t number) {
   return Item{.op = op, .number = number};
 }
 inline Item withReal(Opcode op, double real) {
-  return Item{.op = op, .real = real};
+  return Item{.op = op, .number = std::bit_cast<int64_t>(real)};
 }
 inline Item jump(Opcode op, std::string label) {
   return Item{.op = op, .text = std::move(label)};
 }
-inline Item jumpTable(Opcode op, std::vector<Address> targets) {
-  return Item{.op = op, .targets = std::move(targets)};
+inline Item addressItem(std::string label, int64_t number = 0) {
+  return Item{.kind = ItemKind::Address, .number = number, .text = std::move(label)};
 }
 inline Item integerPush(int64_t value) {
   return Item{.kind = ItemKind::PushInteger, .number = value};

@@ -93,9 +93,7 @@ class Layout {
           errors_.push_back({LayoutFault::LabelDefinedTwice, line_, item.text});
         return;
       case ItemKind::Bytes: body_.insert(body_.end(), item.text.begin(), item.text.end()); return;
-      case ItemKind::Words:
-        for (const Address& a : item.targets) address(a.label, a.number);
-        return;
+      case ItemKind::Address: return address(item.text, item.number);
       case ItemKind::Pool: return placePool();
       case ItemKind::Note: return;
     }
@@ -109,13 +107,11 @@ class Layout {
       case OperandKind::Var: return emit8(static_cast<uint8_t>(item.number));
       case OperandKind::Int16:
       case OperandKind::Word: return emit16(static_cast<uint16_t>(item.number));
-      case OperandKind::Real: return emitReal(item.real);
+      case OperandKind::Real: return emitReal(item.real());
       case OperandKind::String:
       case OperandKind::Target: return address(item.text, item.number);
       case OperandKind::Table:
-        emit8(static_cast<uint8_t>(item.targets.size()));
-        for (const Address& a : item.targets) address(a.label, a.number);
-        return;
+        return emit8(static_cast<uint8_t>(item.number));  // the entries follow
     }
   }
 
