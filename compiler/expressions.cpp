@@ -148,7 +148,7 @@ Parser::Expr Parser::primary() {
       return {Type::Number};
     case TokenKind::String:
       advance();
-      if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
+      textLiteralFits(t);
       code_.pushText(t.text);
       return {Type::String, false, &t};
     case TokenKind::Name: advance(); return nameValue(t);
@@ -322,6 +322,11 @@ Parser::Expr Parser::inPlaceCall(const Token& name, Opcode op) {
   prelude_.push_back(operation(op));
   code_.pushVariable(n);
   return {Type::String};
+}
+
+// A text literal's length goes into one byte of the program.
+void Parser::textLiteralFits(const Token& t) {
+  if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
 }
 
 // The index or upper bound after an array's '(' and its ')'.

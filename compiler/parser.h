@@ -171,6 +171,7 @@ class Parser {
   void condition();               // an expression whose hoisted code goes before it
   Expr argument(char kind);
   void flushPrelude(size_t mark);
+  void textLiteralFits(const Token& t);
 
   // Names
   bool isReserved(const std::string& key) const;

@@ -419,6 +419,7 @@ void Parser::constStatement() {
       c.number = negative ? -v.number : v.number;
       c.isInteger = v.isInteger && v.number <= 32768;
     } else if (v.kind == TokenKind::String && !negative) {
+      textLiteralFits(v);
       c.isText = true;
       c.text = v.text;
     } else if (v.kind == TokenKind::Name && constants_.count(v.key) &&
