@@ -15,12 +15,12 @@ namespace {
 
 using Assigned = std::bitset<256>;
 
-// Successors of each line: where control can go next. GOSUB continues at its
+// Successors of each item: where control can go next. GOSUB continues at its
 // target, and RETURN at every place after a GOSUB; an error or event handler
 // is reached from the statement that sets it up. RESUME goes back to any
 // statement after the first ON ERROR GOTO, and when events are set up, RETURN
 // also to any statement after the first of them: those jumps "anywhere" are
-// handled by the caller, as one set of assignments for every line from there.
+// handled by the caller, as one set of assignments for every item from there.
 enum Anywhere : uint8_t { kNowhere, kAfterOnError, kAfterEvents };
 
 struct Flow {
@@ -98,14 +98,14 @@ Flow buildFlow(const Code& items) {
 
 }  // namespace
 
-void warnReadsBeforeAssignment(const Code& lines, int commonCount,
+void warnReadsBeforeAssignment(const Code& code, int commonCount,
                                const std::vector<const Token*>& reads,
                                const std::vector<std::string>& assignedNames,
                                Diagnostics& diagnostics) {
-  if (lines.empty()) return;
-  Flow flow = buildFlow(lines);
-  std::vector<Assigned> state(lines.size());
-  std::vector<bool> reached(lines.size()), queued(lines.size());
+  if (code.empty()) return;
+  Flow flow = buildFlow(code);
+  std::vector<Assigned> state(code.size());
+  std::vector<bool> reached(code.size()), queued(code.size());
   std::vector<size_t> work;
   auto reach = [&](size_t at, const Assigned& in) {
     Assigned merged = state[at] | in;
@@ -117,7 +117,7 @@ void warnReadsBeforeAssignment(const Code& lines, int commonCount,
       work.push_back(at);
     }
   };
-  // What the jumps "anywhere" bring to every line from where they may land.
+  // What the jumps "anywhere" bring to every item from where they may land.
   struct Landing {
     size_t from;
     Assigned bits;
@@ -137,13 +137,13 @@ void warnReadsBeforeAssignment(const Code& lines, int commonCount,
     work.pop_back();
     queued[i] = false;
     Assigned out = state[i] | landed(i);
-    const Item& l = lines[i];
+    const Item& l = code[i];
     if (l.kind == ItemKind::Note && l.site == CodeGen::kAssignment)
       out.set(static_cast<size_t>(l.number));
     Landing& landing = landings[flow.anywhere[i]];
     if (flow.anywhere[i] != kNowhere && (landing.bits | out) != landing.bits) {
       landing.bits |= out;
-      for (size_t j = landing.from; j < lines.size(); ++j)
+      for (size_t j = landing.from; j < code.size(); ++j)
         if (reached[j] && !queued[j]) {
           queued[j] = true;
           work.push_back(j);
@@ -153,8 +153,8 @@ void warnReadsBeforeAssignment(const Code& lines, int commonCount,
   }
 
   std::map<size_t, const Token*> firstBadRead;  // by variable
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Item& l = lines[i];
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Item& l = code[i];
     if (!reached[i] || l.kind != ItemKind::Note || l.site == CodeGen::kAssignment) continue;
     size_t variable = static_cast<size_t>(l.number);
     const Token* t = reads[l.site];

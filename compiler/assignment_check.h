@@ -17,7 +17,7 @@ namespace qv::basic {
 // site-th entry of `reads`. Where control goes comes from each opcode's
 // controlFlow. A warning suggests the nearest of `assignedNames`, as a
 // misspelling.
-void warnReadsBeforeAssignment(const Code& lines, int commonCount,
+void warnReadsBeforeAssignment(const Code& code, int commonCount,
                                const std::vector<const Token*>& reads,
                                const std::vector<std::string>& assignedNames,
                                Diagnostics& diagnostics);
