@@ -6,8 +6,8 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string_view>
+#include <unordered_map>
 
 namespace qv::basic {
 
@@ -15,12 +15,12 @@ namespace {
 
 using Assigned = std::bitset<256>;
 
-// Successors of each line: where control can go next. GOSUB continues at its
+// Successors of each item: where control can go next. GOSUB continues at its
 // target, and RETURN at every place after a GOSUB; an error or event handler
 // is reached from the statement that sets it up. RESUME goes back to any
 // statement after the first ON ERROR GOTO, and when events are set up, RETURN
 // also to any statement after the first of them: those jumps "anywhere" are
-// handled by the caller, as one set of assignments for every line from there.
+// handled by the caller, as one set of assignments for every item from there.
 enum Anywhere : uint8_t { kNowhere, kAfterOnError, kAfterEvents };
 
 struct Flow {
@@ -29,36 +29,24 @@ struct Flow {
   size_t firstOnError = SIZE_MAX, firstEvent = SIZE_MAX;
 };
 
-Flow buildFlow(const std::vector<std::string>& lines) {
-  std::map<std::string_view, size_t> labels;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view l = lines[i];
-    if (!l.empty() && l.back() == ':' && l.find(' ') == std::string_view::npos)
-      labels.emplace(l.substr(0, l.size() - 1), i);
-  }
-  static const std::set<std::string_view> kJumpOrNext = {
-      "JUMP_IF_FALSE", "JUMP_IF_TRUE", "FOR_STEP", "NEXT",   "ON_ERROR_GOTO",
-      "ON_KEY",        "ON_ANY_KEY",   "ON_TIMER", "ON_GOTO"};
-  static const std::set<std::string_view> kJumpOnly = {"GOTO", "EXIT_FOR", "RESUME_TO",
-                                                       "RETURN_TO"};
-  static const std::set<std::string_view> kStop = {"END",  "RUN",   "NEW",
-                                                   "LOAD", "CHAIN", "CHAIN_KEEPING"};
+Flow buildFlow(const Code& items) {
+  std::unordered_map<std::string_view, size_t> labels;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].kind == ItemKind::Label) labels.emplace(items[i].text, i);
+  auto isOp = [&](size_t i) { return items[i].kind == ItemKind::Op; };
   Flow flow;
-  for (size_t i = lines.size(); i-- > 0;) {
-    const std::string& l = lines[i];
-    if (l.starts_with("ON_ERROR_GOTO ")) flow.firstOnError = i;
-    if (l.starts_with("ON_KEY ") || l.starts_with("ON_ANY_KEY ") || l.starts_with("ON_TIMER "))
+  for (size_t i = items.size(); i-- > 0;) {
+    if (!isOp(i)) continue;
+    Opcode op = items[i].op;
+    if (op == Opcode::ON_ERROR_GOTO) flow.firstOnError = i;
+    if (op == Opcode::ON_KEY || op == Opcode::ON_ANY_KEY || op == Opcode::ON_TIMER)
       flow.firstEvent = i;
   }
   bool events = flow.firstEvent != SIZE_MAX;
-  flow.next.resize(lines.size());
-  flow.anywhere.resize(lines.size(), kNowhere);
+  flow.next.resize(items.size());
+  flow.anywhere.resize(items.size(), kNowhere);
   std::vector<size_t> returnPoints, returns;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view l = lines[i];
-    size_t space = l.find(' ');
-    std::string_view op = l.substr(0, space);
-    std::string_view operand = space == std::string_view::npos ? "" : l.substr(space + 1);
+  for (size_t i = 0; i < items.size(); ++i) {
     bool fallThrough = true;
     // An undefined label (already an error) is taken as going on, so that
     // the code after it is still checked.
@@ -69,43 +57,55 @@ Flow buildFlow(const std::vector<std::string>& lines) {
       else
         fallThrough = true;
     };
-    if (kJumpOrNext.count(op)) {
-      for (auto t : split(operand, ',')) jumpTo(t);
-    } else if (kJumpOnly.count(op)) {
-      fallThrough = false;
-      jumpTo(operand);
-    } else if (op == "GOSUB" || op == "ON_GOSUB") {
-      fallThrough = op == "ON_GOSUB";  // a selector outside the table goes on
-      for (auto t : split(operand, ',')) jumpTo(t);
-      returnPoints.push_back(i + 1);
-    } else if (op == "RETURN" || op == "RETURN_POPDOWN") {
-      returns.push_back(i);
-      if (events) flow.anywhere[i] = kAfterEvents;
-      fallThrough = false;
-    } else if (op == "RESUME") {
-      flow.anywhere[i] = kAfterOnError;
-      fallThrough = false;
-    } else if (kStop.count(op)) {
-      fallThrough = false;
+    auto jumpToTargets = [&] {
+      if (kOpcodes[opcodeByte(items[i].op)].operands != OperandKind::Table)
+        return jumpTo(items[i].text);
+      size_t entries = static_cast<size_t>(items[i].number);
+      for (size_t n = i + 1; n <= i + entries && n < items.size(); ++n) jumpTo(items[n].text);
+    };
+    switch (isOp(i) ? controlFlow(items[i].op) : ControlFlow::Next) {
+      case ControlFlow::Next: break;
+      case ControlFlow::Branch: jumpToTargets(); break;
+      case ControlFlow::Jump:
+        fallThrough = false;
+        jumpToTargets();
+        break;
+      case ControlFlow::Call:
+      case ControlFlow::CallOrNext:
+        // A selector outside ON ... GOSUB's table goes on.
+        fallThrough = controlFlow(items[i].op) == ControlFlow::CallOrNext;
+        jumpToTargets();
+        returnPoints.push_back(i + 1);
+        break;
+      case ControlFlow::Return:
+        returns.push_back(i);
+        if (events) flow.anywhere[i] = kAfterEvents;
+        fallThrough = false;
+        break;
+      case ControlFlow::Resume:
+        flow.anywhere[i] = kAfterOnError;
+        fallThrough = false;
+        break;
+      case ControlFlow::Stop: fallThrough = false; break;
     }
-    if (fallThrough && i + 1 < lines.size()) flow.next[i].push_back(i + 1);
+    if (fallThrough && i + 1 < items.size()) flow.next[i].push_back(i + 1);
   }
   for (size_t r : returns)
     for (size_t p : returnPoints)
-      if (p < lines.size()) flow.next[r].push_back(p);
+      if (p < items.size()) flow.next[r].push_back(p);
   return flow;
 }
 
 }  // namespace
 
-void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int commonCount,
+void warnReadsBeforeAssignment(const Code& code, int commonCount,
                                const std::vector<const Token*>& reads,
                                const std::vector<std::string>& assignedNames,
                                Diagnostics& diagnostics) {
-  if (lines.empty()) return;
-  Flow flow = buildFlow(lines);
-  std::vector<Assigned> state(lines.size());
-  std::vector<bool> reached(lines.size()), queued(lines.size());
+  if (code.empty()) return;
+  Flow flow = buildFlow(code);
+  std::vector<Assigned> state(code.size());
+  std::vector<bool> reached(code.size()), queued(code.size());
   std::vector<size_t> work;
   auto reach = [&](size_t at, const Assigned& in) {
     Assigned merged = state[at] | in;
@@ -117,7 +117,7 @@ void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int common
       work.push_back(at);
     }
   };
-  // What the jumps "anywhere" bring to every line from where they may land.
+  // What the jumps "anywhere" bring to every item from where they may land.
   struct Landing {
     size_t from;
     Assigned bits;
@@ -137,12 +137,13 @@ void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int common
     work.pop_back();
     queued[i] = false;
     Assigned out = state[i] | landed(i);
-    std::string_view l = lines[i];
-    if (l.starts_with("@set ")) out.set(std::stoul(std::string(l.substr(5))));
+    const Item& l = code[i];
+    if (l.kind == ItemKind::Note && l.site == CodeGen::kAssignment)
+      out.set(static_cast<size_t>(l.number));
     Landing& landing = landings[flow.anywhere[i]];
     if (flow.anywhere[i] != kNowhere && (landing.bits | out) != landing.bits) {
       landing.bits |= out;
-      for (size_t j = landing.from; j < lines.size(); ++j)
+      for (size_t j = landing.from; j < code.size(); ++j)
         if (reached[j] && !queued[j]) {
           queued[j] = true;
           work.push_back(j);
@@ -152,12 +153,11 @@ void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int common
   }
 
   std::map<size_t, const Token*> firstBadRead;  // by variable
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view l = lines[i];
-    if (!reached[i] || !l.starts_with("@get ")) continue;
-    size_t space = l.find(' ', 5);
-    size_t variable = std::stoul(std::string(l.substr(5, space - 5)));
-    const Token* t = reads[std::stoul(std::string(l.substr(space + 1)))];
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Item& l = code[i];
+    if (!reached[i] || l.kind != ItemKind::Note || l.site == CodeGen::kAssignment) continue;
+    size_t variable = static_cast<size_t>(l.number);
+    const Token* t = reads[l.site];
     if ((state[i] | landed(i)).test(variable)) continue;
     auto [it, fresh] = firstBadRead.emplace(variable, t);
     if (!fresh && (t->at.line < it->second->at.line ||

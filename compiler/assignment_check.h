@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "compiler/codegen.h"
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 
 namespace qv::basic {
 
-// The code generator's lines carry notes the assembler never sees:
-//   @set N     variable N is assigned here
-//   @get N K   variable N is read here, by the K-th entry of `reads`
-// A warning suggests the nearest of `assignedNames`, as a misspelling.
-void warnReadsBeforeAssignment(const std::vector<std::string>& lines, int commonCount,
+// The code generator's items carry notes the layout passes over: variable
+// `number` is assigned here (site CodeGen::kAssignment), or read here by the
+// site-th entry of `reads`. Where control goes comes from each opcode's
+// controlFlow. A warning suggests the nearest of `assignedNames`, as a
+// misspelling.
+void warnReadsBeforeAssignment(const Code& code, int commonCount,
                                const std::vector<const Token*>& reads,
                                const std::vector<std::string>& assignedNames,
                                Diagnostics& diagnostics);

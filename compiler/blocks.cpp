@@ -2,6 +2,8 @@
 // generated labels. FOR follows the kernel's loop layout: the control
 // variable's reference, FOR_VARIABLE, the start value, assign, the limit,
 // FOR_LIMIT, the step, FOR_STEP to the exit; the body; NEXT to the body.
+#include <optional>
+
 #include "compiler/parser.h"
 
 namespace qv::basic {
@@ -71,22 +73,22 @@ void Parser::ifStatement() {
     blocks_.push_back(std::move(b));
     condition();
     expectWord("then");
-    code_.op("JUMP_IF_FALSE", next);
+    code_.jump(Opcode::JUMP_IF_FALSE, next);
     blocks_.back().headerRead = true;
     return;
   }
   condition();
   if (acceptWord("goto")) {
-    code_.op("JUMP_IF_TRUE", targetLabel());
+    code_.jump(Opcode::JUMP_IF_TRUE, targetLabel());
     return;
   }
   expectWord("then");
   // One line: IF c THEN statements [ELSE statements]; a line number alone is a GOTO.
   std::string otherwise = code_.newLabel();
-  code_.op("JUMP_IF_FALSE", otherwise);
+  code_.jump(Opcode::JUMP_IF_FALSE, otherwise);
   auto branch = [&] {
     if (peek().kind == TokenKind::Number) {
-      code_.op("GOTO", targetLabel());
+      code_.jump(Opcode::GOTO, targetLabel());
       return;
     }
     while (!diagnostics_.full()) {
@@ -98,7 +100,7 @@ void Parser::ifStatement() {
   branch();
   if (acceptWord("else")) {
     std::string end = code_.newLabel();
-    code_.op("GOTO", end);
+    code_.jump(Opcode::GOTO, end);
     code_.label(otherwise);
     branch();
     code_.label(end);
@@ -112,13 +114,13 @@ void Parser::elseIfStatement() {
   if (!closeBlock(BlockKind::If, "ELSEIF", at)) throw SyntaxError{};
   Block& b = blocks_.back();
   if (b.sawElse) fail(at, "ELSEIF after ELSE");
-  code_.op("GOTO", b.end);
+  code_.jump(Opcode::GOTO, b.end);
   code_.label(b.next);
   if (options_.lineNumbers) code_.setLine(currentLine_);
   b.next = code_.newLabel();
   condition();
   expectWord("then");
-  code_.op("JUMP_IF_FALSE", blocks_.back().next);
+  code_.jump(Opcode::JUMP_IF_FALSE, blocks_.back().next);
 }
 
 void Parser::elseStatement() {
@@ -127,7 +129,7 @@ void Parser::elseStatement() {
   Block& b = blocks_.back();
   if (b.sawElse) fail(at, "a second ELSE in one IF");
   b.sawElse = true;
-  code_.op("GOTO", b.end);
+  code_.jump(Opcode::GOTO, b.end);
   code_.label(b.next);
   b.next.clear();
   if (!atStatementEnd()) statement();
@@ -161,20 +163,20 @@ void Parser::forStatement() {
   advance();
   int n = variable(var.key, var);
   code_.pushVariable(n);
-  code_.op("FOR_VARIABLE");
+  code_.op(Opcode::FOR_VARIABLE);
   expectSymbol("=");
   expression();
-  code_.op("assign");
+  code_.op(Opcode::assign);
   code_.noteAssigned(n);
   assigned(var);
   expectWord("to");
   expression();
-  code_.op("FOR_LIMIT");
+  code_.op(Opcode::FOR_LIMIT);
   if (acceptWord("step"))
     expression();
   else
     code_.pushInteger(1);
-  code_.op("FOR_STEP", end);
+  code_.jump(Opcode::FOR_STEP, end);
   code_.label(top);
   blocks_.back().headerRead = true;
 }
@@ -186,7 +188,7 @@ void Parser::nextStatement() {
     Block& b = blocks_.back();
     if (name && name->key != b.variableKey)
       diagnostics_.error(name->at, "NEXT " + name->text + " does not match FOR " + b.variableName);
-    code_.op("NEXT", b.top);
+    code_.jump(Opcode::NEXT, b.top);
     code_.label(b.end);
     blocks_.pop_back();
   };
@@ -207,15 +209,15 @@ void Parser::exitStatement() {
   if (acceptWord("for")) {
     Block* b = innermost(BlockKind::For);
     if (!b) fail(what, "EXIT FOR outside a FOR loop");
-    code_.op("EXIT_FOR", b->end);
+    code_.jump(Opcode::EXIT_FOR, b->end);
   } else if (acceptWord("do")) {
     Block* b = innermost(BlockKind::Do);
     if (!b) fail(what, "EXIT DO outside a DO loop");
-    code_.op("GOTO", b->end);
+    code_.jump(Opcode::GOTO, b->end);
   } else if (acceptWord("while")) {
     Block* b = innermost(BlockKind::While);
     if (!b) fail(what, "EXIT WHILE outside a WHILE loop");
-    code_.op("GOTO", b->end);
+    code_.jump(Opcode::GOTO, b->end);
   } else {
     failExpected("FOR, DO or WHILE");
   }
@@ -233,14 +235,14 @@ void Parser::whileStatement() {
   blocks_.push_back(std::move(b));
   if (options_.lineNumbers) code_.setLine(currentLine_);
   condition();
-  code_.op("JUMP_IF_FALSE", end);
+  code_.jump(Opcode::JUMP_IF_FALSE, end);
   blocks_.back().headerRead = true;
 }
 
 void Parser::wendStatement() {
   if (!closeBlock(BlockKind::While, "WEND", tokens_[pos_ - 1])) return;
   Block& b = blocks_.back();
-  code_.op("GOTO", b.top);
+  code_.jump(Opcode::GOTO, b.top);
   code_.label(b.end);
   blocks_.pop_back();
 }
@@ -257,7 +259,7 @@ void Parser::doStatement() {
     bool until = advance().key == "until";
     if (options_.lineNumbers) code_.setLine(currentLine_);
     condition();
-    code_.op(until ? "JUMP_IF_TRUE" : "JUMP_IF_FALSE", end);
+    code_.jump(until ? Opcode::JUMP_IF_TRUE : Opcode::JUMP_IF_FALSE, end);
   }
   blocks_.back().headerRead = true;
 }
@@ -269,9 +271,9 @@ void Parser::loopStatement() {
   if (isWord("while") || isWord("until")) {
     bool until = advance().key == "until";
     condition();
-    code_.op(until ? "JUMP_IF_FALSE" : "JUMP_IF_TRUE", b.top);
+    code_.jump(until ? Opcode::JUMP_IF_FALSE : Opcode::JUMP_IF_TRUE, b.top);
   } else {
-    code_.op("GOTO", b.top);
+    code_.jump(Opcode::GOTO, b.top);
   }
   code_.label(b.end);
 }
@@ -289,7 +291,7 @@ void Parser::selectStatement() {
   if (!acceptWord("case")) failSecondWord("SELECT", {"CASE"});
   code_.pushVariable(variable(value, at));
   expression();
-  code_.op("assignStatement");
+  code_.op(Opcode::assignStatement);
   blocks_.back().headerRead = true;
 }
 
@@ -301,7 +303,7 @@ void Parser::caseStatement() {
   Block& b = blocks_.back();
   if (b.sawElse) fail(at, "CASE after CASE ELSE");
   if (b.sawCase) {
-    code_.op("GOTO", b.end);
+    code_.jump(Opcode::GOTO, b.end);
     code_.label(b.next);
     if (options_.lineNumbers) code_.setLine(currentLine_);
   }
@@ -313,37 +315,34 @@ void Parser::caseStatement() {
   }
   std::string body = code_.newLabel();
   b.next = code_.newLabel();
-  std::string value = "#" + std::to_string(variable(b.variableKey, at));
+  int value = variable(b.variableKey, at);
   size_t m = code_.mark();
-  static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
-      {"=", "isEqual"},           {"<>", "isNotEqual"}, {"<=", "isLessOrEqual"},
-      {">=", "isGreaterOrEqual"}, {"<", "isLess"},      {">", "isGreater"}};
   while (true) {
-    code_.op("pushVariable", value);
+    code_.pushVariable(value);
     if (acceptWord("is")) {
-      std::string_view mnemonic;
-      for (const auto& [symbol, name] : kOps)
-        if (isSymbol(symbol)) mnemonic = name;
-      if (mnemonic.empty()) failExpected("a comparison after IS");
+      const Token& t = peek();
+      std::optional<Opcode> comparison =
+          t.kind == TokenKind::Symbol ? comparisonOpcode(t.key) : std::nullopt;
+      if (!comparison) failExpected("a comparison after IS");
       advance();
       expression();
-      code_.op(mnemonic);
+      code_.op(*comparison);
     } else {
       expression();
       if (acceptWord("to")) {
-        code_.op("isGreaterOrEqual");
-        code_.op("pushVariable", value);
+        code_.op(Opcode::isGreaterOrEqual);
+        code_.pushVariable(value);
         expression();
-        code_.op("isLessOrEqual");
-        code_.op("logicalAnd");
+        code_.op(Opcode::isLessOrEqual);
+        code_.op(Opcode::logicalAnd);
       } else {
-        code_.op("isEqual");
+        code_.op(Opcode::isEqual);
       }
     }
     if (!acceptSymbol(",")) break;
-    code_.op("JUMP_IF_TRUE", body);
+    code_.jump(Opcode::JUMP_IF_TRUE, body);
   }
-  code_.op("JUMP_IF_FALSE", b.next);
+  code_.jump(Opcode::JUMP_IF_FALSE, b.next);
   code_.label(body);
   flushPrelude(m);
 }

@@ -1,198 +1,241 @@
 #include "compiler/builtins.h"
 
 #include <array>
+#include <utility>
 
 namespace qv::basic {
 
 namespace {
 
 using enum Type;
+using O = Opcode;
+
+constexpr Step kA1 = argument(1), kA2 = argument(2);
+
+// The layouts of the calls that are more than their arguments and one opcode.
+constexpr Step kLeft[] = {kA1, integer(1), kA2, O::substring};
+constexpr Step kRight[] = {kA1, kA2, O::negate, kA2, O::substring};
+constexpr Step kMidToEnd[] = {kA1, kA2, integer(65535), O::substring};
+constexpr Step kStr[] = {kEmptyText, kA1, O::concatenate};
+constexpr Step kVal[] = {kA1, O::isNumeric, kA1, integer(0), O::choose, integer(0), O::add};
+constexpr Step kInstrFromStart[] = {kA1, kA2, integer(1), O::findOccurrence};
+constexpr Step kTrim[] = {kA1, O::trimLeft, O::trimRight};
+constexpr Step kCommand[] = {integer(0), O::systemInformation};
+constexpr Step kUnlocked[] = {integer(1), O::systemInformation};
+// STRING$(n, c) repeats one character: c's first when c is a text, the one of
+// code c when c is a number; when only the run shows c's kind, c counts as a
+// code when it reads as a number (the code of CHR$ is then 0 otherwise, and
+// its character is not used).
+constexpr Step kStringOfText[] = {kA2, integer(1), integer(1), O::substring, kA1, O::replicate};
+constexpr Step kStringOfCode[] = {kA2, O::characterFromCode, kA1, O::replicate};
+constexpr Step kStringOfEither[] = {kA2,       O::isNumeric, kA2,         O::isNumeric,
+                                    kA2,       integer(0),   O::choose,   O::characterFromCode,
+                                    kA2,       integer(1),   integer(1),  O::substring,
+                                    O::choose, kA1,          O::replicate};
 
 constexpr Builtin kFunctions[] = {
     // Text
-    {"LEN", "s", "length", Number},
-    {"LEFT$", "sn", "", String, "%1;push 1;%2;substring"},
-    {"RIGHT$", "sn", "", String, "%1;%2;negate;%2;substring"},
-    {"MID$", "sn", "", String, "%1;%2;push 65535;substring"},
-    {"MID$", "snn", "substring", String},
-    {"CHR$", "n", "characterFromCode", String},
-    {"ASC", "s", "characterCode", Number},
-    {"STR$", "x", "", String, "push \"\";%1;concatenate"},
-    {"VAL", "s", "", Number, "%1;isNumeric;%1;push 0;choose;push 0;add"},
-    {"INSTR", "ss", "", Number, "%1;%2;push 1;findOccurrence"},
-    {"INSTR", "ssn", "findOccurrence", Number},
-    {"TALLY", "ss", "countOccurrences", Number},
-    {"SPACE$", "n", "spaces", String},
-    {"STRING$", "nx", "", String, "%2;push 1;push 1;substring;%1;replicate"},  // see callBuiltin
-    {"LTRIM$", "s", "trimLeft", String},
-    {"RTRIM$", "s", "trimRight", String},
-    {"TRIM$", "s", "", String, "%1;trimLeft;trimRight"},
-    {"SQUEEZE$", "s", "squeeze", String},
-    {"QUOTE$", "s", "quote", String},
-    {"FIELD$", "ssn", "field", String},
-    {"AUX1", "", "auxResult1", Number},
-    {"AUX2", "", "auxResult2", Number},
-    {"CONTROL$", "n", "screenControl", String},
-    {"CURSOR$", "nn", "cursorControl", String},
+    {"LEN", "s", O::length, Number},
+    {"LEFT$", "sn", {}, String, kLeft},
+    {"RIGHT$", "sn", {}, String, kRight},
+    {"MID$", "sn", {}, String, kMidToEnd},
+    {"MID$", "snn", O::substring, String},
+    {"CHR$", "n", O::characterFromCode, String},
+    {"ASC", "s", O::characterCode, Number},
+    {"STR$", "x", {}, String, kStr},
+    {"VAL", "s", {}, Number, kVal},
+    {"INSTR", "ss", {}, Number, kInstrFromStart},
+    {"INSTR", "ssn", O::findOccurrence, Number},
+    {"TALLY", "ss", O::countOccurrences, Number},
+    {"SPACE$", "n", O::spaces, String},
+    {"STRING$", "nx", {}, String, kStringOfText},  // a text c; stringLayout gives the others
+    {"LTRIM$", "s", O::trimLeft, String},
+    {"RTRIM$", "s", O::trimRight, String},
+    {"TRIM$", "s", {}, String, kTrim},
+    {"SQUEEZE$", "s", O::squeeze, String},
+    {"QUOTE$", "s", O::quote, String},
+    {"FIELD$", "ssn", O::field, String},
+    {"AUX1", "", O::auxResult1, Number},
+    {"AUX2", "", O::auxResult2, Number},
+    {"CONTROL$", "n", O::screenControl, String},
+    {"CURSOR$", "nn", O::cursorControl, String},
     // Numbers
-    {"ABS", "n", "absoluteValue", Number},
-    {"INT", "n", "floor", Number},
-    {"FIX", "n", "truncate", Number},
-    {"FRAC", "n", "fractionalPart", Number},
-    {"ROUND", "nn", "roundTo", Number},
-    {"SQR", "n", "squareRoot", Number},
-    {"SIN", "n", "sine", Number},
-    {"COS", "n", "cosine", Number},
-    {"TAN", "n", "tangent", Number},
-    {"ATN", "n", "arcTangent", Number},
-    {"ASN", "n", "arcSine", Number},
-    {"ACS", "n", "arcCosine", Number},
-    {"LOG", "n", "naturalLog", Number},
-    {"EXP", "n", "exponential", Number},
-    {"PI", "", "pi", Number},
-    {"RND", "", "random", Number},
-    {"MAX", "nn", "maximum", Number},
-    {"MIN", "nn", "minimum", Number},
-    {"IIF", "nxx", "choose", Any},
-    {"BITAND", "nn", "bitAnd", Number},
-    {"BITOR", "nn", "bitOr", Number},
-    {"BITXOR", "nn", "bitXor", Number},
-    {"BITNOT", "n", "bitNot", Number},
+    {"ABS", "n", O::absoluteValue, Number},
+    {"INT", "n", O::floor, Number},
+    {"FIX", "n", O::truncate, Number},
+    {"FRAC", "n", O::fractionalPart, Number},
+    {"ROUND", "nn", O::roundTo, Number},
+    {"SQR", "n", O::squareRoot, Number},
+    {"SIN", "n", O::sine, Number},
+    {"COS", "n", O::cosine, Number},
+    {"TAN", "n", O::tangent, Number},
+    {"ATN", "n", O::arcTangent, Number},
+    {"ASN", "n", O::arcSine, Number},
+    {"ACS", "n", O::arcCosine, Number},
+    {"LOG", "n", O::naturalLog, Number},
+    {"EXP", "n", O::exponential, Number},
+    {"PI", "", O::pi, Number},
+    {"RND", "", O::random, Number},
+    {"MAX", "nn", O::maximum, Number},
+    {"MIN", "nn", O::minimum, Number},
+    {"IIF", "nxx", O::choose, Any},
+    {"BITAND", "nn", O::bitAnd, Number},
+    {"BITOR", "nn", O::bitOr, Number},
+    {"BITXOR", "nn", O::bitXor, Number},
+    {"BITNOT", "n", O::bitNot, Number},
     // Conversions
-    {"HEX$", "n", "hexText", String},
-    {"BIN$", "n", "binaryText", String},
-    {"HEXVAL", "s", "hexToNumber", Number},
-    {"BINVAL", "s", "binaryToNumber", Number},
-    {"ISNUM", "x", "isNumeric", Number},
-    {"FMT", "xs", "FMT", Any},
-    {"TIME$", "", "timeText", String},
-    {"DATE$", "", "dateText", String},
-    {"TIME", "", "timeNumber", Number},
-    {"DATE", "", "dateNumber", Number},
+    {"HEX$", "n", O::hexText, String},
+    {"BIN$", "n", O::binaryText, String},
+    {"HEXVAL", "s", O::hexToNumber, Number},
+    {"BINVAL", "s", O::binaryToNumber, Number},
+    {"ISNUM", "x", O::isNumeric, Number},
+    {"FMT", "xs", O::FMT, Any},
+    {"TIME$", "", O::timeText, String},
+    {"DATE$", "", O::dateText, String},
+    {"TIME", "", O::timeNumber, Number},
+    {"DATE", "", O::dateNumber, Number},
     // Keyboard
-    {"INKEY$", "", "readKey", String},
-    {"WAITKEY$", "", "waitKey", String},
-    {"KEYWAITING", "", "keyWaiting", Number},
-    {"LASTKEY$", "n", "lastKey", String},
-    {"INSERTMODE", "", "insertMode", Number},
+    {"INKEY$", "", O::readKey, String},
+    {"WAITKEY$", "", O::waitKey, String},
+    {"KEYWAITING", "", O::keyWaiting, Number},
+    {"LASTKEY$", "n", O::lastKey, String},
+    {"INSERTMODE", "", O::insertMode, Number},
     // System
-    {"ERR", "", "errorNumber", Number},
-    {"ERL", "", "errorLine", Number},
-    {"DOSERR", "", "dosError", Number},
-    {"POS", "n", "cursorColumn", Number},
-    {"CSRLIN", "n", "cursorRow", Number},
-    {"WINDOWINFO", "n", "windowInfo", Any},
-    {"FRE", "n", "freeMemory", Number},
-    {"VERSION$", "", "kernelVersion", String},
-    {"COMMAND$", "", "", String, "push 0;systemInformation"},
-    {"UNLOCKED", "", "", Number, "push 1;systemInformation"},
-    {"ACTIVATION", "", "activationReason", Number},
-    {"BREAKENABLED", "", "queryBreakEnabled", Number},
-    {"HOTKEY$", "", "hotKeyDefinition", String},
-    {"HOTKEYLOCKED", "", "queryHotKeyLock", Number},
-    {"TIMELEFT", "", "timerCountdown", Number},
-    {"EQUIPMENT", "", "equipmentWord", Number},
+    {"ERR", "", O::errorNumber, Number},
+    {"ERL", "", O::errorLine, Number},
+    {"DOSERR", "", O::dosError, Number},
+    {"POS", "n", O::cursorColumn, Number},
+    {"CSRLIN", "n", O::cursorRow, Number},
+    {"WINDOWINFO", "n", O::windowInfo, Any},
+    {"FRE", "n", O::freeMemory, Number},
+    {"VERSION$", "", O::kernelVersion, String},
+    {"COMMAND$", "", {}, String, kCommand},
+    {"UNLOCKED", "", {}, Number, kUnlocked},
+    {"ACTIVATION", "", O::activationReason, Number},
+    {"BREAKENABLED", "", O::queryBreakEnabled, Number},
+    {"HOTKEY$", "", O::hotKeyDefinition, String},
+    {"HOTKEYLOCKED", "", O::queryHotKeyLock, Number},
+    {"TIMELEFT", "", O::timerCountdown, Number},
+    {"EQUIPMENT", "", O::equipmentWord, Number},
     // Files and disks
-    {"OPEN", "sn", "openFile", Number},
-    {"FILESIZE", "s", "fileSize", Number},
-    {"FILEDATE", "s", "fileDate", Number},
-    {"FILETIME", "s", "fileTime", Number},
-    {"FILEATTR", "s", "fileAttributes", Number},
-    {"NEXTFILE$", "", "nextDirectoryEntry", String},
-    {"CURDIR$", "", "currentDirectory", String},
-    {"DRIVE$", "", "currentDrive", String},
-    {"DISKFREE", "s", "diskFree", Number},
-    {"VERIFYON", "", "verifyFlag", Number},
+    {"OPEN", "sn", O::openFile, Number},
+    {"FILESIZE", "s", O::fileSize, Number},
+    {"FILEDATE", "s", O::fileDate, Number},
+    {"FILETIME", "s", O::fileTime, Number},
+    {"FILEATTR", "s", O::fileAttributes, Number},
+    {"NEXTFILE$", "", O::nextDirectoryEntry, String},
+    {"CURDIR$", "", O::currentDirectory, String},
+    {"DRIVE$", "", O::currentDrive, String},
+    {"DISKFREE", "s", O::diskFree, Number},
+    {"VERIFYON", "", O::verifyFlag, Number},
     // Memory and ports
-    {"PEEK", "nn", "peekByte", Number},
-    {"INP", "n", "readPort", Number},
-    {"VARPTR", "v", "variableAddress", Number},
+    {"PEEK", "nn", O::peekByte, Number},
+    {"INP", "n", O::readPort, Number},
+    {"VARPTR", "v", O::variableAddress, Number},
 };
 
 constexpr Builtin kStatements[] = {
-    {"CLS", "", "CLEAR_WINDOW"},
-    {"END", "", "END"},
-    {"STOP", "", "END"},
-    {"RUN", "", "RUN"},
-    {"NEW", "", "NEW"},
-    {"CLEAR", "", "CLEAR"},
-    {"LOAD", "s", "LOAD"},
-    {"CHAIN", "s", "CHAIN"},
-    {"CHAIN KEEP", "s", "CHAIN_KEEPING"},
-    {"BREAK", "t", "SET_BREAK_ENABLED"},
-    {"POPDOWN", "", "POPDOWN"},
-    {"POPDOWN", "s", "POPDOWN_KEYS"},
-    {"UNLOAD", "", "UNLOAD"},
-    {"HOTKEY", "s", "SET_HOT_KEY"},
-    {"HOTKEY LOCK", "t", "SET_HOT_KEY_LOCK"},
-    {"FEED DELAY", "n", "SET_KEY_FEED_DELAY"},
-    {"KEYS ON", "", "KEY_TRAPPING_ON"},
-    {"KEYS OFF", "", "KEY_TRAPPING_OFF"},
-    {"KEY OFF", "s", "KEY_OFF"},
-    {"ANY KEY OFF", "", "ANY_KEY_OFF"},
-    {"TIMER OFF", "", "TIMER_OFF"},
-    {"INSERT", "t", "SET_INSERT_MODE"},
+    {"CLS", "", O::CLEAR_WINDOW},
+    {"END", "", O::END},
+    {"STOP", "", O::END},
+    {"RUN", "", O::RUN},
+    {"NEW", "", O::NEW},
+    {"CLEAR", "", O::CLEAR},
+    {"LOAD", "s", O::LOAD},
+    {"CHAIN", "s", O::CHAIN},
+    {"CHAIN KEEP", "s", O::CHAIN_KEEPING},
+    {"BREAK", "t", O::SET_BREAK_ENABLED},
+    {"POPDOWN", "", O::POPDOWN},
+    {"POPDOWN", "s", O::POPDOWN_KEYS},
+    {"UNLOAD", "", O::UNLOAD},
+    {"HOTKEY", "s", O::SET_HOT_KEY},
+    {"HOTKEY LOCK", "t", O::SET_HOT_KEY_LOCK},
+    {"FEED DELAY", "n", O::SET_KEY_FEED_DELAY},
+    {"KEYS ON", "", O::KEY_TRAPPING_ON},
+    {"KEYS OFF", "", O::KEY_TRAPPING_OFF},
+    {"KEY OFF", "s", O::KEY_OFF},
+    {"ANY KEY OFF", "", O::ANY_KEY_OFF},
+    {"TIMER OFF", "", O::TIMER_OFF},
+    {"INSERT", "t", O::SET_INSERT_MODE},
     // Screen and windows
-    {"RAW ON", "", "RAW_OUTPUT_ON"},
-    {"RAW OFF", "", "RAW_OUTPUT_OFF"},
-    {"WINDOW OPEN", "nnnn", "OPEN_WINDOW"},
-    {"WINDOW OPEN", "nnnnsss", "OPEN_WINDOW_STYLED"},
-    {"WINDOW OPEN PLAIN", "nnnn", "OPEN_WINDOW_PLAIN"},
-    {"WINDOW CLOSE", "n", "CLOSE_WINDOW"},
-    {"WINDOW SELECT", "n", "SELECT_WINDOW"},
-    {"WINDOW SHOW", "tn", "SHOW_WINDOW"},
-    {"WINDOW MOVE", "nnn", "MOVE_WINDOW"},
-    {"WINDOW SIZE", "nnnn", "MOVE_CURRENT_WINDOW"},
-    {"BORDER", "sss", "SET_BORDER_STYLE"},
-    {"BORDER FLAG", "n", "SET_BORDER_FLAG"},
-    {"BORDER CURSOR", "nn", "BORDER_CURSOR"},
-    {"CURSOR BACK", "", "CURSOR_BACK"},
-    {"SCREEN KERNEL", "", "SHOW_KERNEL_SCREEN"},
-    {"SCREEN USER", "", "HIDE_KERNEL_SCREEN"},
-    {"SCREEN CURSOR", "nn", "USER_SCREEN_CURSOR"},
-    {"SCREEN WRITE", "ssnn", "WRITE_USER_SCREEN"},
-    {"SCREEN READ", "vvnnn", "READ_USER_SCREEN"},
+    {"RAW ON", "", O::RAW_OUTPUT_ON},
+    {"RAW OFF", "", O::RAW_OUTPUT_OFF},
+    {"WINDOW OPEN", "nnnn", O::OPEN_WINDOW},
+    {"WINDOW OPEN", "nnnnsss", O::OPEN_WINDOW_STYLED},
+    {"WINDOW OPEN PLAIN", "nnnn", O::OPEN_WINDOW_PLAIN},
+    {"WINDOW CLOSE", "n", O::CLOSE_WINDOW},
+    {"WINDOW SELECT", "n", O::SELECT_WINDOW},
+    {"WINDOW SHOW", "tn", O::SHOW_WINDOW},
+    {"WINDOW MOVE", "nnn", O::MOVE_WINDOW},
+    {"WINDOW SIZE", "nnnn", O::MOVE_CURRENT_WINDOW},
+    {"BORDER", "sss", O::SET_BORDER_STYLE},
+    {"BORDER FLAG", "n", O::SET_BORDER_FLAG},
+    {"BORDER CURSOR", "nn", O::BORDER_CURSOR},
+    {"CURSOR BACK", "", O::CURSOR_BACK},
+    {"SCREEN KERNEL", "", O::SHOW_KERNEL_SCREEN},
+    {"SCREEN USER", "", O::HIDE_KERNEL_SCREEN},
+    {"SCREEN CURSOR", "nn", O::USER_SCREEN_CURSOR},
+    {"SCREEN WRITE", "ssnn", O::WRITE_USER_SCREEN},
+    {"SCREEN READ", "vvnnn", O::READ_USER_SCREEN},
     // Printer
-    {"PRINTER ON", "", "PRINTER_ON"},
-    {"PRINTER OFF", "", "PRINTER_OFF"},
-    {"PRINTER WIDTH", "n", "PRINTER_WIDTH"},
+    {"PRINTER ON", "", O::PRINTER_ON},
+    {"PRINTER OFF", "", O::PRINTER_OFF},
+    {"PRINTER WIDTH", "n", O::PRINTER_WIDTH},
     // Files and disks
-    {"CLOSE", "", "CLOSE_ALL"},
-    {"CLOSE", "n", "CLOSE"},
-    {"GET", "vnnn", "readBlock"},
-    {"PUT", "snn", "writeBlock"},
-    {"LOADVARS", "nn", "loadVariables"},
-    {"SAVEVARS", "nn", "saveVariables"},
-    {"COPY", "ss", "COPY"},
-    {"KILL", "s", "DELETE"},
-    {"SETATTR", "sn", "SETATTR"},
-    {"FILES", "sn", "FINDFIRST"},
-    {"CHDIR", "s", "CHDIR"},
-    {"MKDIR", "s", "MKDIR"},
-    {"RMDIR", "s", "RMDIR"},
-    {"DRIVE", "s", "DRIVE"},
-    {"VERIFY", "t", "VERIFY"},
+    {"CLOSE", "", O::CLOSE_ALL},
+    {"CLOSE", "n", O::CLOSE},
+    {"GET", "vnnn", O::readBlock},
+    {"PUT", "snn", O::writeBlock},
+    {"LOADVARS", "nn", O::loadVariables},
+    {"SAVEVARS", "nn", O::saveVariables},
+    {"COPY", "ss", O::COPY},
+    {"KILL", "s", O::DELETE},
+    {"SETATTR", "sn", O::SETATTR},
+    {"FILES", "sn", O::FINDFIRST},
+    {"CHDIR", "s", O::CHDIR},
+    {"MKDIR", "s", O::MKDIR},
+    {"RMDIR", "s", O::RMDIR},
+    {"DRIVE", "s", O::DRIVE},
+    {"VERIFY", "t", O::VERIFY},
     // Strings in place
-    {"UPPER", "v", "upperCase"},
-    {"LOWER", "v", "lowerCase"},
-    {"REPLACE", "ssv", "replaceAll"},
+    {"UPPER", "v", O::upperCase},
+    {"LOWER", "v", O::lowerCase},
+    {"REPLACE", "ssv", O::replaceAll},
     // The pop-up interface
-    {"APIARG", "v", "getApiArgument"},
-    {"APIRESULT", "x", "setApiResult"},
+    {"APIARG", "v", O::getApiArgument},
+    {"APIRESULT", "x", O::setApiResult},
     // Devices, memory and machine code
-    {"SOUND", "nn", "SOUND"},
-    {"SERIAL", "nnsnn", "SERIAL"},
-    {"OUT", "nn", "OUT"},
-    {"POKE", "nnn", "POKE"},
-    {"RANDOMIZE", "", "seedRandomFromClock"},
-    {"RANDOMIZE", "n", "seedRandom"},
-    {"CALL CODE", "svvvv", "CALL_CODE"},
+    {"SOUND", "nn", O::SOUND},
+    {"SERIAL", "nnsnn", O::SERIAL},
+    {"OUT", "nn", O::OUT},
+    {"POKE", "nnn", O::POKE},
+    {"RANDOMIZE", "", O::seedRandomFromClock},
+    {"RANDOMIZE", "n", O::seedRandom},
+    {"CALL CODE", "svvvv", O::CALL_CODE},
 };
 
 constexpr InPlaceFunction kInPlace[] = {
-    {"UCASE$", "upperCase"},
-    {"LCASE$", "lowerCase"},
+    {"UCASE$", O::upperCase},
+    {"LCASE$", O::lowerCase},
 };
+
+// Every opcode a call or a plain statement emits takes no in-line operand.
+constexpr bool plain(Opcode op) {
+  return kOpcodes[opcodeByte(op)].operands == OperandKind::None;
+}
+constexpr bool plain(Layout layout) {
+  for (const Step& step : layout)
+    if (step.kind == Step::Kind::Operation && !plain(step.op)) return false;
+  return true;
+}
+template <size_t N>
+constexpr bool plain(const Builtin (&table)[N]) {
+  for (const Builtin& b : table)
+    if (b.layout.empty() ? !plain(b.op) : !plain(b.layout)) return false;
+  return true;
+}
+static_assert(plain(kFunctions) && plain(kStatements) && plain(kStringOfCode) &&
+              plain(kStringOfEither));
 
 }  // namespace
 
@@ -204,6 +247,24 @@ std::span<const Builtin> builtinStatements() {
 }
 std::span<const InPlaceFunction> inPlaceFunctions() {
   return kInPlace;
+}
+
+Layout stringLayout(Type character) {
+  switch (character) {
+    case Type::Number: return kStringOfCode;
+    case Type::String: return kStringOfText;
+    case Type::Any: break;
+  }
+  return kStringOfEither;
+}
+
+std::optional<Opcode> comparisonOpcode(std::string_view symbol) {
+  static constexpr std::pair<std::string_view, Opcode> kComparisons[] = {
+      {"=", O::isEqual},   {"<>", O::isNotEqual},    {"<", O::isLess},
+      {">", O::isGreater}, {"<=", O::isLessOrEqual}, {">=", O::isGreaterOrEqual}};
+  for (const auto& [s, op] : kComparisons)
+    if (s == symbol) return op;
+  return std::nullopt;
 }
 
 std::string argumentCountError(std::string_view name, const std::vector<const Builtin*>& forms,

@@ -1,62 +1,34 @@
+// The code generator's instruction list and the program's variable numbers.
 #include "compiler/codegen.h"
-
-#include "tools/lib/text_form.h"
 
 namespace qv::basic {
 
-void CodeGen::op(std::string_view mnemonic, std::string_view operand) {
-  std::string line(mnemonic);
-  line += ' ';
-  line += operand;
-  lines_.push_back(std::move(line));
+void CodeGen::jumpTable(Opcode op, const std::vector<std::string>& labels) {
+  assert(takes(op, OperandKind::Table));
+  items_.push_back(withNumber(op, static_cast<int64_t>(labels.size())));
+  for (const std::string& l : labels) items_.push_back(addressItem(l));
 }
 
 void CodeGen::pushInteger(long value) {
   if (value >= -32768 && value <= 32767)
-    op("push", std::to_string(value));
+    items_.push_back(integerPush(value));
   else
     pushReal(static_cast<double>(value));
-}
-
-void CodeGen::pushReal(double value) {
-  op("pushReal", formatReal(value));
-}
-
-void CodeGen::pushText(std::string_view bytes) {
-  op("push", quoteText(bytes));
 }
 
 std::string CodeGen::newLabel() {
   return "_" + std::to_string(++labels_);
 }
 
-std::vector<std::string> CodeGen::take(size_t mark) {
-  std::vector<std::string> out(std::make_move_iterator(lines_.begin() + static_cast<long>(mark)),
-                               std::make_move_iterator(lines_.end()));
-  lines_.resize(mark);
+Code CodeGen::take(size_t mark) {
+  Code out(std::make_move_iterator(items_.begin() + static_cast<long>(mark)),
+           std::make_move_iterator(items_.end()));
+  items_.resize(mark);
   return out;
 }
 
-void CodeGen::put(const std::vector<std::string>& lines) {
-  lines_.insert(lines_.end(), lines.begin(), lines.end());
-}
-
-void CodeGen::insert(size_t at, const std::vector<std::string>& lines) {
-  lines_.insert(lines_.begin() + static_cast<long>(at), lines.begin(), lines.end());
-}
-
-std::string CodeGen::text(int commonCount) const {
-  std::string out;
-  size_t size = 32;
-  for (const auto& l : lines_) size += l.size() + 1;
-  out.reserve(size);
-  if (commonCount > 0) out += ".common " + std::to_string(commonCount) + "\n";
-  for (const auto& l : lines_) {
-    if (!l.empty() && l[0] == '@') continue;
-    out += l;
-    out += '\n';
-  }
-  return out;
+void CodeGen::insert(size_t at, const Code& code) {
+  items_.insert(items_.begin() + static_cast<long>(at), code.begin(), code.end());
 }
 
 std::optional<int> Variables::number(const std::string& key) {

@@ -1,9 +1,12 @@
-// The code generator: the byte code's text form (docs/assembler.md), written
-// line by line as the parser goes, with generated labels for jumps, and the
-// program's variable numbers. The assembler of tools/lib then lays out the
-// bytes, places the string pool and resolves the labels.
+// The code generator: the byte code as an instruction list (typed opcodes
+// with their operands, tools/lib/instructions.h), built as the parser goes,
+// with generated labels for jumps, and the program's variable numbers. The
+// layout of tools/lib then makes the bytes, places the string pool and
+// resolves the labels.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,47 +14,85 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lib/instructions.h"
+
 namespace qv::basic {
 
 inline constexpr int kProgramVariables = 220;  // 220 to 255 are the kernel's temporaries
 
+using Code = std::vector<Item>;
+
 class CodeGen {
  public:
-  // One instruction or directive, as a line of the text form.
-  void emit(std::string line) { lines_.push_back(std::move(line)); }
-  void op(std::string_view mnemonic) { lines_.emplace_back(mnemonic); }
-  void op(std::string_view mnemonic, std::string_view operand);
+  // Room for the code of a source of `bytes`, so that the list grows without
+  // moving its items.
+  void expect(size_t bytes) { items_.reserve(std::min<size_t>(bytes / 4, kMostItems)); }
+
+  // Each takes the opcodes of one operand kind: none, a target, a table of
+  // them, a variable.
+  void op(Opcode op) {
+    assert(takes(op, OperandKind::None));
+    items_.push_back(operation(op));
+  }
+  void jump(Opcode op, std::string label) {
+    assert(takes(op, OperandKind::Target));
+    items_.push_back(qv::jump(op, std::move(label)));
+  }
+  void jumpTable(Opcode op, const std::vector<std::string>& labels);
+  void withVariable(Opcode op, int number) {
+    assert(takes(op, OperandKind::Var));
+    items_.push_back(withNumber(op, number));
+  }
 
   void pushInteger(long value);  // -32768..32767 as an integer, else as a real
-  void pushReal(double value);
-  void pushText(std::string_view bytes);
-  void pushVariable(int number) { op("pushVariable", "#" + std::to_string(number)); }
-  void pushElement(int number) { op("pushElement", "#" + std::to_string(number)); }
+  void pushReal(double value) { items_.push_back(withReal(Opcode::pushReal, value)); }
+  void pushText(std::string_view bytes) { items_.push_back(textPush(bytes)); }
+  void pushVariable(int number) { withVariable(Opcode::pushVariable, number); }
+  void pushElement(int number) { withVariable(Opcode::pushElement, number); }
 
   std::string newLabel();  // a fresh label for a jump target
-  void label(std::string_view name) { lines_.push_back(std::string(name) + ":"); }
-  void setLine(int line) { op("setLine", std::to_string(line)); }
+  void label(std::string name) { items_.push_back(labelItem(std::move(name))); }
+  void setLine(int line) { items_.push_back(withNumber(Opcode::setLine, line)); }
+  void setLocation(int location) { items_.push_back(withNumber(Opcode::setLocation, location)); }
 
-  // Lines emitted since `mark` can be taken out and put back elsewhere
+  // Items emitted since `mark` can be taken out and put back elsewhere
   // (argument code that a function emits in another order, or twice).
-  size_t mark() const { return lines_.size(); }
-  std::vector<std::string> take(size_t mark);
-  void put(const std::vector<std::string>& lines);
-  void insert(size_t at, const std::vector<std::string>& lines);
-  std::string& last() { return lines_.back(); }
-  bool empty() const { return lines_.empty(); }
-
-  // Notes for the compiler's own checks, left out of the text (see assignment_check.h).
-  void noteAssigned(int number) { lines_.push_back("@set " + std::to_string(number)); }
-  void noteRead(int number, size_t site) {
-    lines_.push_back("@get " + std::to_string(number) + " " + std::to_string(site));
+  size_t mark() const { return items_.size(); }
+  Code take(size_t mark);
+  void put(const Code& code) { items_.insert(items_.end(), code.begin(), code.end()); }
+  void put(Code&& code) {
+    items_.insert(items_.end(), std::make_move_iterator(code.begin()),
+                  std::make_move_iterator(code.end()));
   }
-  const std::vector<std::string>& lines() const { return lines_; }
+  void insert(size_t at, const Code& code);
+  bool lastIs(Opcode op) const {
+    return !items_.empty() && items_.back().kind == ItemKind::Op && items_.back().op == op;
+  }
+  void replaceLast(Opcode op) {
+    assert(takes(op, OperandKind::None));
+    items_.back().op = op;
+  }
+  bool empty() const { return items_.empty(); }
 
-  std::string text(int commonCount) const;
+  // Notes for the compiler's own checks, which the layout passes over (see
+  // assignment_check.h): an assignment to a variable, a read of it.
+  void noteAssigned(int number) { items_.push_back(note(number, kAssignment)); }
+  void noteRead(int number, size_t site) {
+    items_.push_back(note(number, static_cast<uint32_t>(site)));
+  }
+  static constexpr uint32_t kAssignment = UINT32_MAX;  // a note's site when it is an assignment
+  const Code& items() const { return items_; }
 
  private:
-  std::vector<std::string> lines_;
+  static constexpr bool takes(Opcode op, OperandKind kind) {
+    return kOpcodes[opcodeByte(op)].operands == kind;
+  }
+  static Item note(int number, uint32_t site) {
+    return Item{.kind = ItemKind::Note, .site = site, .number = number};
+  }
+
+  static constexpr size_t kMostItems = 1 << 18;  // more than a 64 KB body's instructions and labels
+  Code items_;
   int labels_ = 0;
 };
 

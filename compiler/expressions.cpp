@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 
 #include "compiler/parser.h"
 #include "compiler/strings.h"
@@ -19,7 +20,7 @@ Parser::Expr Parser::orExpr() {
   Expr left = andExpr();
   while (acceptWord("or")) {
     andExpr();
-    code_.op("logicalOr");
+    code_.op(Opcode::logicalOr);
     left = {Type::Number};
   }
   return left;
@@ -29,7 +30,7 @@ Parser::Expr Parser::andExpr() {
   Expr left = notExpr();
   while (acceptWord("and")) {
     notExpr();
-    code_.op("logicalAnd");
+    code_.op(Opcode::logicalAnd);
     left = {Type::Number};
   }
   return left;
@@ -39,24 +40,21 @@ Parser::Expr Parser::notExpr() {
   if (acceptWord("not")) {
     Nested nested(*this);
     notExpr();
-    code_.op("logicalNot");
+    code_.op(Opcode::logicalNot);
     return {Type::Number};
   }
   return comparison();
 }
 
 Parser::Expr Parser::comparison() {
-  static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
-      {"=", "isEqual"},   {"<>", "isNotEqual"},    {"<", "isLess"},
-      {">", "isGreater"}, {"<=", "isLessOrEqual"}, {">=", "isGreaterOrEqual"}};
   Expr left = additive();
   while (true) {
-    auto it = std::find_if(std::begin(kOps), std::end(kOps),
-                           [&](const auto& op) { return isSymbol(op.first); });
-    if (it == std::end(kOps)) return left;
+    const Token& t = peek();
+    std::optional<Opcode> op = t.kind == TokenKind::Symbol ? comparisonOpcode(t.key) : std::nullopt;
+    if (!op) return left;
     advance();
     additive();
-    code_.op(it->second);
+    code_.op(*op);
     left = {Type::Number};
   }
 }
@@ -75,13 +73,13 @@ Parser::Expr Parser::additive() {
     bool join =
         op == "&" || (op == "+" && (left.type == Type::String || right.type == Type::String));
     if (join) {
-      if (right.chrCall && code_.last() == "characterFromCode")
-        code_.last() = "appendCharacter";
+      if (right.chrCall && code_.lastIs(Opcode::characterFromCode))
+        code_.replaceLast(Opcode::appendCharacter);
       else
-        code_.op("concatenate");
+        code_.op(Opcode::concatenate);
       left = {Type::String};
     } else {
-      code_.op(op == "+" ? "add" : "subtract");
+      code_.op(op == "+" ? Opcode::add : Opcode::subtract);
       left = {Type::Number};
     }
   }
@@ -96,7 +94,7 @@ Parser::Expr Parser::term() {
     std::string needer = t.key == "mod" ? "MOD" : "'" + t.key + "'";
     warnIfNotNumber(left, needer);
     warnIfNotNumber(right, needer);
-    code_.op(t.key == "*" ? "multiply" : t.key == "/" ? "divide" : "modulo");
+    code_.op(t.key == "*" ? Opcode::multiply : t.key == "/" ? Opcode::divide : Opcode::modulo);
     left = {Type::Number};
   }
   return left;
@@ -121,7 +119,7 @@ Parser::Expr Parser::factor() {
       return {Type::Number};
     }
     warnIfNotNumber(factor(), "'-'");
-    code_.op("negate");
+    code_.op(Opcode::negate);
     return {Type::Number};
   }
   return power();
@@ -132,7 +130,7 @@ Parser::Expr Parser::power() {
   while (acceptSymbol("^")) {
     warnIfNotNumber(left, "'^'");
     warnIfNotNumber(isSymbol("-") ? factor() : primary(), "'^'");
-    code_.op("power");
+    code_.op(Opcode::power);
     left = {Type::Number};
   }
   return left;
@@ -150,7 +148,7 @@ Parser::Expr Parser::primary() {
       return {Type::Number};
     case TokenKind::String:
       advance();
-      if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
+      textLiteralFits(t);
       code_.pushText(t.text);
       return {Type::String, false, &t};
     case TokenKind::Name: advance(); return nameValue(t);
@@ -211,7 +209,7 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
   std::vector<const Builtin*> forms;
   for (const auto& f : builtinFunctions())
     if (f.name == key) forms.push_back(&f);
-  std::vector<std::vector<std::string>> args;
+  std::vector<Code> args;
   std::vector<Type> types;
   if (acceptSymbol("(")) {
     if (!isSymbol(")")) {
@@ -237,18 +235,9 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
   for (const Builtin* f : forms)
     if (f->args.size() == args.size()) form = f;
   if (!form) fail(name, argumentCountError(name.text, forms, args.size()));
-  std::string_view layout = form->code;
-  // STRING$(n, c) repeats one character: the one of code c when c is a
-  // number, else c's first. When only the run shows c's kind, c counts as a
-  // code when it reads as a number (the code of CHR$ is then 0 otherwise, and
-  // its character is not used).
-  if (key == "STRING$" && types[1] == Type::Number) layout = "%2;characterFromCode;%1;replicate";
-  if (key == "STRING$" && types[1] == Type::Any)
-    layout =
-        "%2;isNumeric;%2;isNumeric;%2;push 0;choose;characterFromCode;%2;push 1;push 1;substring;"
-        "choose;%1;replicate";
+  Layout layout = key == "STRING$" ? stringLayout(types[1]) : form->layout;
   if (layout.empty()) {
-    for (const auto& a : args) code_.put(a);
+    for (auto& a : args) code_.put(std::move(a));
     code_.op(form->op);
   } else {
     layOut(layout, args, name);
@@ -260,36 +249,35 @@ Parser::Expr Parser::callBuiltin(const Token& name) {
 // of order; each argument still runs once, in the order written. A plain push
 // is simply repeated; any other argument needed again, or after one written
 // later, is stored in a variable of the compiler's own when its turn comes.
-void Parser::layOut(std::string_view layout, const std::vector<std::vector<std::string>>& args,
-                    const Token& at) {
-  std::vector<std::string_view> parts = split(layout, ';');
-  auto argumentOf = [](std::string_view part) {
-    return part.size() == 2 && part[0] == '%' ? static_cast<size_t>(part[1] - '1') : SIZE_MAX;
-  };
+void Parser::layOut(Layout layout, const std::vector<Code>& args, const Token& at) {
   std::vector<int> uses(args.size());
-  for (std::string_view part : parts)
-    if (size_t i = argumentOf(part); i != SIZE_MAX) ++uses[i];
-  std::vector<std::string> kept(args.size());
+  for (const Step& step : layout)
+    if (step.kind == Step::Kind::Argument) ++uses[static_cast<size_t>(step.value)];
+  std::vector<int> kept(args.size(), -1);
   std::vector<bool> done(args.size());
   for (size_t i = 0; i < args.size(); ++i) done[i] = isPlainPush(args[i]);
   auto keep = [&](size_t i) {
     kept[i] = keepValue(args[i], at);
     done[i] = true;
   };
-  for (std::string_view part : parts) {
-    size_t i = argumentOf(part);
-    if (i == SIZE_MAX) {
-      code_.emit(std::string(part));
-    } else if (isPlainPush(args[i])) {
+  for (const Step& step : layout) {
+    switch (step.kind) {
+      case Step::Kind::Operation: code_.op(step.op); continue;
+      case Step::Kind::Integer: code_.pushInteger(step.value); continue;
+      case Step::Kind::EmptyText: code_.pushText(""); continue;
+      case Step::Kind::Argument: break;
+    }
+    size_t i = static_cast<size_t>(step.value);
+    if (isPlainPush(args[i])) {
       code_.put(args[i]);
-    } else if (!kept[i].empty()) {
-      code_.op("pushVariable", kept[i]);
+    } else if (kept[i] >= 0) {
+      code_.pushVariable(kept[i]);
     } else {
       for (size_t earlier = 0; earlier < i; ++earlier)
         if (!done[earlier]) keep(earlier);
       if (uses[i] > 1) {
         keep(i);
-        code_.op("pushVariable", kept[i]);
+        code_.pushVariable(kept[i]);
       } else {
         code_.put(args[i]);
         done[i] = true;
@@ -299,41 +287,46 @@ void Parser::layOut(std::string_view layout, const std::vector<std::vector<std::
 }
 
 // Code that pushes a constant or a variable as it is, with nothing else run.
-bool Parser::isPlainPush(const std::vector<std::string>& code) {
+bool Parser::isPlainPush(const Code& code) {
   if (code.size() != 1) return false;
-  std::string_view line = code[0];
-  return line.starts_with("push ") || line.starts_with("pushReal ") ||
-         line.starts_with("pushVariable ");
+  const Item& item = code[0];
+  return item.kind == ItemKind::PushInteger || item.kind == ItemKind::PushText ||
+         (item.kind == ItemKind::Op &&
+          (item.op == Opcode::pushReal || item.op == Opcode::pushVariable));
 }
 
-// Runs `code` once, storing its value in a variable of the compiler's own;
-// the variable's operand, for pushVariable.
-std::string Parser::keepValue(const std::vector<std::string>& code, const Token& at) {
+// Runs `code` once, storing its value in a variable of the compiler's own,
+// whose number it returns.
+int Parser::keepValue(const Code& code, const Token& at) {
   int n = variable(scratch(), at);
   code_.pushVariable(n);
   code_.put(code);
-  code_.op("assign");
-  return "#" + std::to_string(n);
+  code_.op(Opcode::assign);
+  return n;
 }
 
 // UCASE$ and LCASE$ change a text in place, which only a statement can do:
 // the text is copied into a variable of the compiler's own before the
 // statement that uses it, and changed there.
-Parser::Expr Parser::inPlaceCall(const Token& name, std::string_view op) {
+Parser::Expr Parser::inPlaceCall(const Token& name, Opcode op) {
   expectSymbol("(");
   size_t m = code_.mark();
   expression();
-  std::vector<std::string> arg = code_.take(m);
+  Code arg = code_.take(m);
   expectSymbol(")");
   int n = variable(scratch(), name);
-  std::string var = "#" + std::to_string(n);
-  prelude_.push_back("pushVariable " + var);
+  prelude_.push_back(withNumber(Opcode::pushVariable, n));
   prelude_.insert(prelude_.end(), arg.begin(), arg.end());
-  prelude_.push_back("assignStatement");
-  prelude_.push_back("pushVariable " + var);
-  prelude_.push_back(std::string(op));
+  prelude_.push_back(operation(Opcode::assignStatement));
+  prelude_.push_back(withNumber(Opcode::pushVariable, n));
+  prelude_.push_back(operation(op));
   code_.pushVariable(n);
   return {Type::String};
+}
+
+// A text literal's length goes into one byte of the program.
+void Parser::textLiteralFits(const Token& t) {
+  if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
 }
 
 // The index or upper bound after an array's '(' and its ')'.

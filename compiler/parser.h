@@ -1,5 +1,5 @@
 // The parser: recursive descent over the tokens, one statement at a time,
-// emitting the text form through the code generator as it goes. Block
+// emitting the instruction list through the code generator as it goes. Block
 // statements keep their open blocks on a stack; an error skips to the next
 // statement, so one run reports every error of the file.
 #pragma once
@@ -160,11 +160,10 @@ class Parser {
   Expr power();
   Expr primary();
   Expr callBuiltin(const Token& name);
-  void layOut(std::string_view layout, const std::vector<std::vector<std::string>>& args,
-              const Token& at);
-  static bool isPlainPush(const std::vector<std::string>& code);
-  std::string keepValue(const std::vector<std::string>& code, const Token& at);
-  Expr inPlaceCall(const Token& name, std::string_view op);
+  void layOut(Layout layout, const std::vector<Code>& args, const Token& at);
+  static bool isPlainPush(const Code& code);
+  int keepValue(const Code& code, const Token& at);
+  Expr inPlaceCall(const Token& name, Opcode op);
   Expr nameValue(const Token& name);
   void arrayIndex();
   void truthValue();
@@ -172,6 +171,7 @@ class Parser {
   void condition();               // an expression whose hoisted code goes before it
   Expr argument(char kind);
   void flushPrelude(size_t mark);
+  void textLiteralFits(const Token& t);
 
   // Names
   bool isReserved(const std::string& key) const;
@@ -200,7 +200,7 @@ class Parser {
   std::set<std::string> dimmed_;            // arrays given a DIM or COMMON
   std::vector<const Token*> arraysRead_;    // a(...) in expressions
   std::vector<const Token*> reads_;  // the reads of numeric scalars, for the assignment check
-  std::vector<std::string> prelude_;
+  Code prelude_;
   int scratchInUse_ = 0;
   int selectDepth_ = 0;
   int currentLine_ = 0;
@@ -208,7 +208,7 @@ class Parser {
   bool variablesFull_ = false;
   int depth_ = 0;
   bool skipLine_ = false;     // a nesting error skips the rest of its line
-  size_t linesMeasured_ = 0;  // code lines counted into instructions_
+  size_t itemsMeasured_ = 0;  // code items counted into instructions_
   long instructions_ = 0;     // instructions emitted, each at least one byte
 };
 

@@ -13,7 +13,9 @@
 namespace qv::basic {
 
 Parser::Parser(std::string_view source, Diagnostics& diagnostics, ParseOptions options)
-    : source_(source), lexer_(source, diagnostics), diagnostics_(diagnostics), options_(options) {}
+    : source_(source), lexer_(source, diagnostics), diagnostics_(diagnostics), options_(options) {
+  code_.expect(source.size());
+}
 
 // ---- Tokens
 
@@ -119,19 +121,16 @@ void Parser::program() {
   closeOpenBlocks();
   checkLabels();
   checkArrays();
-  code_.op("END");
-  warnReadsBeforeAssignment(code_.lines(), commonCount_, reads_, assignedNames_, diagnostics_);
+  code_.op(Opcode::END);
+  warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
 // Each instruction takes at least one byte: once there are more than the body
 // holds, the rest of the source cannot fit, so compiling it is left out.
 bool Parser::pastTheBodyLimit() {
-  const std::vector<std::string>& lines = code_.lines();
-  for (; linesMeasured_ < lines.size(); ++linesMeasured_) {
-    const std::string& l = lines[linesMeasured_];
-    bool isLabel = !l.empty() && l.back() == ':' && l.find(' ') == std::string::npos;
-    if (!l.empty() && l[0] != '@' && l[0] != '.' && !isLabel) ++instructions_;
-  }
+  const Code& items = code_.items();
+  for (; itemsMeasured_ < items.size(); ++itemsMeasured_)
+    instructions_ += isInstruction(items[itemsMeasured_]);
   return instructions_ > kMaxBodySize;
 }
 
@@ -308,13 +307,7 @@ bool Parser::plainStatement() {
     code_.op(f->op);
     return true;
   }
-  std::string counts;
-  for (const Builtin* f : forms) {
-    if (!counts.empty()) counts += " or ";
-    counts += std::to_string(f->args.size());
-  }
-  fail(at, std::string(best->name) + " takes " + counts + " argument" + (counts == "1" ? "" : "s") +
-               ", found " + std::to_string(count));
+  fail(at, argumentCountError(best->name, forms, count));
 }
 
 // ---- Assignment
@@ -323,10 +316,11 @@ void Parser::assignment(bool explicitLet) {
   const Token& target = peek();
   if (target.kind != TokenKind::Name) failExpected("a variable");
   int n = reference(false);
-  static constexpr std::pair<std::string_view, std::string_view> kOps[] = {
-      {"=", "assignStatement"},  {"+=", "ADD_ASSIGN"},    {"-=", "SUBTRACT_ASSIGN"},
-      {"*=", "MULTIPLY_ASSIGN"}, {"/=", "DIVIDE_ASSIGN"}, {"^=", "POWER_ASSIGN"},
-      {"&=", "append"}};
+  static constexpr std::pair<std::string_view, Opcode> kOps[] = {
+      {"=", Opcode::assignStatement},  {"+=", Opcode::ADD_ASSIGN},
+      {"-=", Opcode::SUBTRACT_ASSIGN}, {"*=", Opcode::MULTIPLY_ASSIGN},
+      {"/=", Opcode::DIVIDE_ASSIGN},   {"^=", Opcode::POWER_ASSIGN},
+      {"&=", Opcode::append}};
   for (const auto& [symbol, op] : kOps) {
     if (!acceptSymbol(symbol)) continue;
     expression();
@@ -355,17 +349,17 @@ void Parser::printStatement() {
     if (acceptSymbol(";")) {
       open = true;
     } else if (acceptSymbol(",")) {
-      code_.op("PRINT_COMMA");
+      code_.op(Opcode::PRINT_COMMA);
       open = true;
     } else {
       expression();
-      code_.op("PRINT_ITEM");
+      code_.op(Opcode::PRINT_ITEM);
       open = false;
       if (!atStatementEnd() && !isSymbol(";") && !isSymbol(","))
         failExpected("';' or ',' between PRINT items");
     }
   }
-  if (!open) code_.op("PRINT_END_OF_LINE");
+  if (!open) code_.op(Opcode::PRINT_END_OF_LINE);
 }
 
 // INPUT [;] ["prompt" (;|,)] variable [FIELD length, width, keep, cursor, anykey]
@@ -373,7 +367,7 @@ void Parser::inputStatement() {
   bool newline = !acceptSymbol(";");
   if (peek().kind == TokenKind::String) {
     expression();
-    code_.op("PRINT_ITEM");
+    code_.op(Opcode::PRINT_ITEM);
     if (!acceptSymbol(";")) expectSymbol(",");
   }
   reference(true);
@@ -389,7 +383,7 @@ void Parser::inputStatement() {
     } while (acceptSymbol(","));
   }
   for (size_t i = given; i < 5; ++i) code_.pushInteger(kDefaults[i]);
-  code_.op("INPUT_LINE");
+  code_.op(Opcode::INPUT_LINE);
 }
 
 // ---- Variables and constants
@@ -402,14 +396,14 @@ void Parser::dimStatement() {
     code_.pushVariable(variable(name.key + "()", name));
     dimmed_.insert(name.key);
     arrayIndex();
-    code_.op("DIM");
+    code_.op(Opcode::DIM);
   } while (acceptSymbol(","));
 }
 
 void Parser::eraseStatement() {
   do {
     const Token& name = nameToken("an array name");
-    code_.op("ERASE", "#" + std::to_string(variable(name.key + "()", name)));
+    code_.withVariable(Opcode::ERASE, variable(name.key + "()", name));
   } while (acceptSymbol(","));
 }
 
@@ -425,6 +419,7 @@ void Parser::constStatement() {
       c.number = negative ? -v.number : v.number;
       c.isInteger = v.isInteger && v.number <= 32768;
     } else if (v.kind == TokenKind::String && !negative) {
+      textLiteralFits(v);
       c.isText = true;
       c.text = v.text;
     } else if (v.kind == TokenKind::Name && constants_.count(v.key) &&
@@ -505,11 +500,11 @@ void Parser::letStatement() {
 }
 
 void Parser::gotoStatement() {
-  code_.op("GOTO", targetLabel());
+  code_.jump(Opcode::GOTO, targetLabel());
 }
 
 void Parser::gosubStatement() {
-  code_.op("GOSUB", targetLabel());
+  code_.jump(Opcode::GOSUB, targetLabel());
 }
 
 void Parser::lineStatement() {
@@ -559,11 +554,11 @@ std::string Parser::targetLabel() {
 
 void Parser::returnStatement() {
   if (acceptWord("popdown"))
-    code_.op("RETURN_POPDOWN");
+    code_.op(Opcode::RETURN_POPDOWN);
   else if (!atStatementEnd())
-    code_.op("RETURN_TO", targetLabel());
+    code_.jump(Opcode::RETURN_TO, targetLabel());
   else
-    code_.op("RETURN");
+    code_.op(Opcode::RETURN);
 }
 
 void Parser::onStatement() {
@@ -571,9 +566,9 @@ void Parser::onStatement() {
     expectWord("goto");
     if (peek().kind == TokenKind::Number && peek().number == 0) {
       advance();
-      code_.op("ON_ERROR_OFF");
+      code_.op(Opcode::ON_ERROR_OFF);
     } else {
-      code_.op("ON_ERROR_GOTO", targetLabel());
+      code_.jump(Opcode::ON_ERROR_GOTO, targetLabel());
     }
     return;
   }
@@ -581,37 +576,33 @@ void Parser::onStatement() {
     bool key = advance().key == "key";
     expression();
     expectWord("gosub");
-    code_.op(key ? "ON_KEY" : "ON_TIMER", targetLabel());
+    code_.jump(key ? Opcode::ON_KEY : Opcode::ON_TIMER, targetLabel());
     return;
   }
   if (isWord("any") && isWord("key", 1)) {
     advance();
     advance();
     expectWord("gosub");
-    code_.op("ON_ANY_KEY", targetLabel());
+    code_.jump(Opcode::ON_ANY_KEY, targetLabel());
     return;
   }
   expression();
   bool gosub = acceptWord("gosub");
   if (!gosub) expectWord("goto");
-  std::string table;
-  int count = 0;
-  do {
-    if (!table.empty()) table += ", ";
-    table += targetLabel();
-    ++count;
-  } while (acceptSymbol(","));
-  if (count > 255) fail(peek(), "ON ... GOTO takes at most 255 targets");
-  code_.op(gosub ? "ON_GOSUB" : "ON_GOTO", table);
+  std::vector<std::string> table;
+  do table.push_back(targetLabel());
+  while (acceptSymbol(","));
+  if (table.size() > 255) fail(peek(), "ON ... GOTO takes at most 255 targets");
+  code_.jumpTable(gosub ? Opcode::ON_GOSUB : Opcode::ON_GOTO, table);
 }
 
 void Parser::resumeStatement() {
   if (isWord("next")) fail(peek(), "RESUME NEXT is not available: use RESUME with a label");
   if (atStatementEnd() || (peek().kind == TokenKind::Number && peek().number == 0)) {
     if (!atStatementEnd()) advance();
-    code_.op("RESUME");
+    code_.op(Opcode::RESUME);
   } else {
-    code_.op("RESUME_TO", targetLabel());
+    code_.jump(Opcode::RESUME_TO, targetLabel());
   }
 }
 
@@ -621,7 +612,7 @@ void Parser::nameStatement() {
   expression();
   expectWord("as");
   expression();
-  code_.op("RENAME");
+  code_.op(Opcode::RENAME);
 }
 
 // MID$(v$, position[, count]) = text replaces characters of v$ in place; without
@@ -639,16 +630,16 @@ void Parser::midStatement() {
   size_t m = code_.mark();
   expression();
   if (hasCount) {
-    code_.op("splice");
+    code_.op(Opcode::splice);
     return;
   }
   // The text's length is the count: the text runs once, kept for both uses.
-  std::vector<std::string> text = code_.take(m);
-  if (!isPlainPush(text)) text = {"pushVariable " + keepValue(text, at)};
+  Code text = code_.take(m);
+  if (!isPlainPush(text)) text = {withNumber(Opcode::pushVariable, keepValue(text, at))};
   code_.put(text);
-  code_.op("length");
-  code_.put(text);
-  code_.op("splice");
+  code_.op(Opcode::length);
+  code_.put(std::move(text));
+  code_.op(Opcode::splice);
 }
 
 void Parser::locationStatement() {
@@ -656,7 +647,7 @@ void Parser::locationStatement() {
   if (t.kind != TokenKind::Number || !t.isInteger || t.number > 32767)
     failExpected("a location number 0 to 32767");
   advance();
-  code_.op("setLocation", t.text);
+  code_.setLocation(static_cast<int>(t.number));
 }
 
 void Parser::endStatement() {
@@ -665,7 +656,7 @@ void Parser::endStatement() {
   else if (acceptWord("select"))
     endSelectStatement();
   else if (atStatementEnd())
-    code_.op("END");
+    code_.op(Opcode::END);
   else
     failSecondWord("END", {"IF", "SELECT"});
 }

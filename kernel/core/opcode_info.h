@@ -1,6 +1,7 @@
 // The instruction set as data: mnemonic, in-line operands and edition of every
-// opcode, made from opcodes.def. The interpreter's dispatch tables, the assembler
-// and the disassembler all read this; nothing else lists opcodes.
+// opcode, made from opcodes.def, and where control goes after each. The
+// interpreter's dispatch tables, the assembler, the disassembler and the
+// compiler all read this; nothing else lists opcodes.
 #pragma once
 
 #include <array>
@@ -139,6 +140,61 @@ constexpr int operandSize(OperandKind kind) {
   }
   return 0;
 }
+
+// Where control can go after an opcode, for the analyses over code.
+enum class ControlFlow : uint8_t {
+  Next,        // to the next instruction
+  Branch,      // to its targets or to the next instruction
+  Jump,        // to its target only
+  Call,        // to its target; a return comes back after it
+  CallOrNext,  // to one of its targets, as a call, or on when the selector picks none
+  Return,      // to after a call
+  Resume,      // back to a statement that failed
+  Stop,        // out of the program
+};
+
+constexpr ControlFlow controlFlow(Opcode op) {
+  switch (op) {
+    case Opcode::JUMP_IF_FALSE:
+    case Opcode::JUMP_IF_TRUE:
+    case Opcode::FOR_STEP:
+    case Opcode::NEXT:
+    case Opcode::ON_ERROR_GOTO:
+    case Opcode::ON_KEY:
+    case Opcode::ON_ANY_KEY:
+    case Opcode::ON_TIMER:
+    case Opcode::ON_GOTO: return ControlFlow::Branch;
+    case Opcode::GOTO:
+    case Opcode::EXIT_FOR:
+    case Opcode::RESUME_TO:
+    case Opcode::RETURN_TO: return ControlFlow::Jump;
+    case Opcode::GOSUB: return ControlFlow::Call;
+    case Opcode::ON_GOSUB: return ControlFlow::CallOrNext;
+    case Opcode::RETURN:
+    case Opcode::RETURN_POPDOWN: return ControlFlow::Return;
+    case Opcode::RESUME: return ControlFlow::Resume;
+    case Opcode::END:
+    case Opcode::RUN:
+    case Opcode::NEW:
+    case Opcode::LOAD:
+    case Opcode::CHAIN:
+    case Opcode::CHAIN_KEEPING: return ControlFlow::Stop;
+    default: return ControlFlow::Next;
+  }
+}
+
+// An opcode goes to a place in the body exactly when an operand names one.
+constexpr bool targetsAgreeWithFlow() {
+  for (const auto& op : kOpcodes) {
+    ControlFlow flow = controlFlow(static_cast<Opcode>(op.code));
+    bool targets = op.operands == OperandKind::Target || op.operands == OperandKind::Table;
+    bool goesThere = flow == ControlFlow::Branch || flow == ControlFlow::Jump ||
+                     flow == ControlFlow::Call || flow == ControlFlow::CallOrNext;
+    if (targets != goesThere) return false;
+  }
+  return true;
+}
+static_assert(targetsAgreeWithFlow(), "every opcode with a target operand has a jump's flow");
 
 // The opcode whose mnemonic is `name`, compared without case.
 std::optional<uint8_t> findMnemonic(std::string_view name);

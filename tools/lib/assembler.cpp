@@ -1,12 +1,15 @@
+// The assembler: the text form read into an instruction list, which the
+// layout turns into the program file.
 #include "tools/lib/assembler.h"
 
-#include <bit>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
 
 #include "kernel/core/opcode_info.h"
 #include "kernel/core/program_header.h"
+#include "tools/lib/layout.h"
 #include "tools/lib/text_form.h"
 
 namespace qv {
@@ -93,18 +96,14 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   return parts;
 }
 
-struct Fixup {
-  size_t at;  // body offset of the 16-bit field
-  std::string label;
-  int line;
-};
-
 struct Loop {
   std::string body;
   std::string exit;
   int line;
 };
 
+// Reads the text line by line into an instruction list, with the errors of
+// each line; the layout then makes the bytes and finds the rest.
 class Assembler {
  public:
   Assembler(std::string_view source, std::string_view file) : source_(source), file_(file) {}
@@ -121,19 +120,15 @@ class Assembler {
       pos = end + 1;
     }
     for (const Loop& loop : loops_) error(loop.line, "FOR without NEXT");
-    placePool();
-    resolve();
-    if (header_ && body_.size() > static_cast<size_t>(kMaxBodySize))
-      error(line_, "program body is " + std::to_string(body_.size()) +
-                       " bytes; at most 65535 fit the 16-bit addresses");
+    ProgramLayout layout = layOut(items_, header_);
+    for (const LayoutError& e : layout.errors)
+      error(e.fault == LayoutFault::BodyTooLarge ? line_ : e.line, e.message());
+    std::stable_sort(
+        errors_.begin(), errors_.end(),
+        [](const AsmDiagnostic& a, const AsmDiagnostic& b) { return a.line < b.line; });
     AsmOutput out;
     out.errors = std::move(errors_);
-    if (header_) {
-      out.program.assign(kProgramMagic.begin(), kProgramMagic.end());
-      out.program.push_back(version_);
-      out.program.push_back(common_);
-    }
-    out.program.insert(out.program.end(), body_.begin(), body_.end());
+    out.program = std::move(layout.program);
     return out;
   }
 
@@ -143,20 +138,12 @@ class Assembler {
   }
   void error(std::string message) { error(line_, std::move(message)); }
 
-  void emit8(uint8_t b) { body_.push_back(b); }
-  void emit16(uint16_t w) {
-    body_.push_back(w & 0xFF);
-    body_.push_back(w >> 8);
+  void add(Item item) {
+    item.line = line_;
+    items_.push_back(std::move(item));
   }
-
-  void defineLabel(std::string_view name) {
-    std::string key = lower(name);
-    if (labels_.count(key)) {
-      error("label '" + std::string(name) + "' defined twice");
-      return;
-    }
-    labels_[key] = body_.size();
-  }
+  void addOp(Opcode op) { add(operation(op)); }
+  void defineLabel(std::string_view name) { add(labelItem(lower(name))); }
 
   // Generated labels start with '%', which no label of the source can.
   std::string newLabel(const char* kind) {
@@ -189,7 +176,7 @@ class Assembler {
     if (word == "for") return forPseudo(rest);
     auto code = findMnemonic(word);
     if (!code) return error("unknown mnemonic '" + std::string(text.substr(0, space)) + "'");
-    instruction(*code, rest);
+    instruction(static_cast<Opcode>(*code), rest);
   }
 
   void directive(const std::string& word, std::string_view rest) {
@@ -197,9 +184,9 @@ class Assembler {
     if (word == ".common" || word == ".version") {
       auto v = args.size() == 1 ? parseInteger(args[0]) : std::nullopt;
       if (!v || *v < 0 || *v > 255) return error(word + " takes one number from 0 to 255");
-      (word == ".common" ? common_ : version_) = static_cast<uint8_t>(*v);
+      (word == ".common" ? header_.common : header_.version) = static_cast<uint8_t>(*v);
     } else if (word == ".noheader") {
-      header_ = false;
+      header_.present = false;
     } else if (word == ".var") {
       auto parts = split(rest, ' ');
       if (parts.size() != 2 || !isIdentifier(parts[0]))
@@ -211,18 +198,23 @@ class Assembler {
       std::string text;
       if (!quoted(rest, text)) return;
       if (text.size() > 255) return error("a string literal holds at most 255 bytes");
-      emit8(static_cast<uint8_t>(text.size()));
-      for (char c : text) emit8(static_cast<uint8_t>(c));
+      add(Item{.kind = ItemKind::Bytes, .text = static_cast<char>(text.size()) + text});
     } else if (word == ".byte") {
+      Item bytes{.kind = ItemKind::Bytes};
       for (auto a : args) {
         auto v = parseInteger(a);
-        if (!v || *v < -128 || *v > 255) return error("bad byte '" + std::string(a) + "'");
-        emit8(static_cast<uint8_t>(*v));
+        if (!v || *v < -128 || *v > 255) {
+          error("bad byte '" + std::string(a) + "'");
+          break;
+        }
+        bytes.text.push_back(static_cast<char>(*v));
       }
+      add(std::move(bytes));
     } else if (word == ".word") {
-      for (auto a : args) address(a);
+      for (auto a : args)
+        if (auto target = address(a)) add(std::move(*target));
     } else if (word == ".pool") {
-      placePool();
+      add(Item{.kind = ItemKind::Pool});
     } else {
       error("unknown directive '" + word + "'");
     }
@@ -244,16 +236,20 @@ class Assembler {
     return true;
   }
 
-  // A 16-bit address: a label (resolved at the end) or a number.
-  void address(std::string_view arg) {
+  // A 16-bit address: a label (resolved by the layout) or a number.
+  std::optional<Item> address(std::string_view arg) {
     if (auto v = parseInteger(arg)) {
-      if (*v < -32768 || *v > 65535) return error("address out of range: " + std::string(arg));
-      return emit16(static_cast<uint16_t>(*v));
+      if (*v < -32768 || *v > 65535) {
+        error("address out of range: " + std::string(arg));
+        return std::nullopt;
+      }
+      return addressItem({}, static_cast<uint16_t>(*v));
     }
-    if (!isIdentifier(arg))
-      return error("expected a label or a number, got '" + std::string(arg) + "'");
-    fixups_.push_back({body_.size(), lower(arg), line_});
-    emit16(0);
+    if (!isIdentifier(arg)) {
+      error("expected a label or a number, got '" + std::string(arg) + "'");
+      return std::nullopt;
+    }
+    return addressItem(lower(arg));
   }
 
   std::optional<uint8_t> variable(std::string_view arg) {
@@ -274,126 +270,82 @@ class Assembler {
     return it->second;
   }
 
-  void instruction(uint8_t code, std::string_view rest) {
-    const OpcodeInfo& op = kOpcodes[code];
+  void addJump(Opcode op, std::string_view arg) {
+    auto target = address(arg);
+    if (!target) return;
+    add(Item{.op = op, .number = target->number, .text = std::move(target->text)});
+  }
+
+  void instruction(Opcode code, std::string_view rest) {
+    const OpcodeInfo& op = kOpcodes[opcodeByte(code)];
     auto args = split(rest, ',');
     if (op.operands == OperandKind::None) {
       if (!args.empty()) return error(std::string(op.mnemonic) + " takes no operand");
-      return emit8(code);
+      return addOp(code);
     }
     if (op.operands == OperandKind::Table) {
       if (args.size() > 255) return error("a jump table holds at most 255 targets");
-      emit8(code);
-      emit8(static_cast<uint8_t>(args.size()));
-      for (auto a : args) address(a);
+      add(withNumber(code, static_cast<int64_t>(args.size())));
+      for (auto a : args) {
+        auto target = address(a);
+        add(target ? std::move(*target) : addressItem({}));
+      }
       return;
     }
-    if (args.empty() && code == static_cast<uint8_t>(Opcode::NEXT)) return nextPseudo();
-    if (args.empty() && code == static_cast<uint8_t>(Opcode::EXIT_FOR)) return exitForPseudo();
+    if (args.empty() && code == Opcode::NEXT) return nextPseudo();
+    if (args.empty() && code == Opcode::EXIT_FOR) return exitForPseudo();
     if (args.size() != 1) return error(std::string(op.mnemonic) + " takes one operand");
     std::string_view a = args[0];
     switch (op.operands) {
       case OperandKind::Byte: {
         auto v = parseInteger(a);
         if (!v || *v < 0 || *v > 255) return error("expected a byte from 0 to 255");
-        emit8(code);
-        return emit8(static_cast<uint8_t>(*v));
+        return add(withNumber(code, *v));
       }
       case OperandKind::Int16:
       case OperandKind::Word: {
         auto v = parseInteger(a);
         if (!v || *v < -32768 || *v > 65535) return error("expected a 16-bit number");
-        emit8(code);
-        return emit16(static_cast<uint16_t>(*v));
+        return add(withNumber(code, *v));
       }
       case OperandKind::Real: {
         auto v = parseReal(a);
         if (!v) return error("expected a real number");
-        emit8(code);
-        return emitReal(*v);
+        return add(withReal(code, *v));
       }
       case OperandKind::Var: {
         auto v = variable(a);
         if (!v) return;
-        emit8(code);
-        return emit8(*v);
+        return add(withNumber(code, *v));
       }
       case OperandKind::String:
-        emit8(code);
         if (!a.empty() && a[0] == '"') return pooledString(a);
-        return address(a);
-      case OperandKind::Target: emit8(code); return address(a);
+        return addJump(code, a);
+      case OperandKind::Target: return addJump(code, a);
       case OperandKind::None:
       case OperandKind::Table: break;
     }
   }
 
-  void emitReal(double v) {
-    auto bits = std::bit_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) emit8(static_cast<uint8_t>(bits >> (8 * i)));
-  }
-
+  // stringLiteral "text": the text goes to the pool, one copy of each.
   void pooledString(std::string_view arg) {
     std::string text;
-    if (!quoted(arg, text)) {
-      emit16(0);
-      return;
-    }
-    if (text.size() > 255) {
-      error("a string literal holds at most 255 bytes");
-      emit16(0);
-      return;
-    }
-    auto it = pool_.find(text);
-    std::string label;
-    if (it != pool_.end()) {
-      label = it->second;
-    } else {
-      label = newLabel("text");
-      pool_[text] = label;
-      poolOrder_.push_back(text);
-    }
-    fixups_.push_back({body_.size(), label, line_});
-    emit16(0);
-  }
-
-  void placePool() {
-    for (const std::string& text : poolOrder_) {
-      labels_[pool_[text]] = body_.size();
-      emit8(static_cast<uint8_t>(text.size()));
-      for (char c : text) emit8(static_cast<uint8_t>(c));
-    }
-    poolOrder_.clear();
+    if (!quoted(arg, text)) return;
+    if (text.size() > 255) return error("a string literal holds at most 255 bytes");
+    add(textPush(text));
   }
 
   // An operand of push and FOR: a number (the shortest encoding), a quoted
   // text (a pooled literal) or a variable (a reference to it).
   void value(std::string_view a) {
     if (a.empty()) return error("missing value");
-    if (a[0] == '"') {
-      emit8(static_cast<uint8_t>(Opcode::stringLiteral));
-      return pooledString(a);
-    }
-    if (auto i = parseInteger(a)) {
-      if (*i >= 0 && *i <= 9) return emit8(static_cast<uint8_t>(Opcode::push0) + *i);
-      if (*i >= 10 && *i <= 255) {
-        emit8(static_cast<uint8_t>(Opcode::pushByte));
-        return emit8(static_cast<uint8_t>(*i));
-      }
-      if (*i >= -32768 && *i <= 32767) {
-        emit8(static_cast<uint8_t>(Opcode::pushInteger));
-        return emit16(static_cast<uint16_t>(*i));
-      }
-    }
-    if (auto r = parseReal(a)) {
-      emit8(static_cast<uint8_t>(Opcode::pushReal));
-      return emitReal(*r);
-    }
+    if (a[0] == '"') return pooledString(a);
+    if (auto i = parseInteger(a); i && *i >= -32768 && *i <= 32767) return add(integerPush(*i));
+    if (auto r = parseReal(a)) return add(withReal(Opcode::pushReal, *r));
     if (isIdentifier(a) || a[0] == '#') {
       auto v = variable(a);
       if (!v) return;
-      emit8(static_cast<uint8_t>(Opcode::pushVariable));
-      return emit8(*v);
+      return add(withNumber(Opcode::pushVariable, *v));
     }
     error("expected a number, a quoted text or a variable, got '" + std::string(a) + "'");
   }
@@ -427,17 +379,14 @@ class Assembler {
     auto var = variable(tokens[0]);
     if (!var) return;
     Loop loop{newLabel("body"), newLabel("exit"), line_};
-    emit8(static_cast<uint8_t>(Opcode::pushVariable));
-    emit8(*var);
-    emit8(static_cast<uint8_t>(Opcode::FOR_VARIABLE));
+    add(withNumber(Opcode::pushVariable, *var));
+    addOp(Opcode::FOR_VARIABLE);
     value(tokens[2]);
-    emit8(static_cast<uint8_t>(Opcode::assign));
+    addOp(Opcode::assign);
     value(tokens[4]);
-    emit8(static_cast<uint8_t>(Opcode::FOR_LIMIT));
+    addOp(Opcode::FOR_LIMIT);
     value(hasStep ? tokens[6] : "1");
-    emit8(static_cast<uint8_t>(Opcode::FOR_STEP));
-    fixups_.push_back({body_.size(), loop.exit, line_});
-    emit16(0);
+    add(jump(Opcode::FOR_STEP, loop.exit));
     defineLabel(loop.body);
     loops_.push_back(loop);
   }
@@ -446,49 +395,23 @@ class Assembler {
     if (loops_.empty()) return error("NEXT without FOR (give NEXT its body address)");
     Loop loop = loops_.back();
     loops_.pop_back();
-    emit8(static_cast<uint8_t>(Opcode::NEXT));
-    fixups_.push_back({body_.size(), loop.body, line_});
-    emit16(0);
+    add(jump(Opcode::NEXT, loop.body));
     defineLabel(loop.exit);
   }
 
   void exitForPseudo() {
     if (loops_.empty()) return error("EXIT_FOR outside a FOR loop (give it the exit address)");
-    emit8(static_cast<uint8_t>(Opcode::EXIT_FOR));
-    fixups_.push_back({body_.size(), loops_.back().exit, line_});
-    emit16(0);
-  }
-
-  void resolve() {
-    for (const Fixup& f : fixups_) {
-      auto it = labels_.find(f.label);
-      if (it == labels_.end()) {
-        error(f.line, "undefined label '" + f.label + "'");
-        continue;
-      }
-      if (it->second > 0xFFFF) {
-        error(f.line, "label '" + f.label + "' lies beyond the 64 KB body");
-        continue;
-      }
-      body_[f.at] = it->second & 0xFF;
-      body_[f.at + 1] = (it->second >> 8) & 0xFF;
-    }
+    add(jump(Opcode::EXIT_FOR, loops_.back().exit));
   }
 
   std::string_view source_;
   std::string_view file_;
   int line_ = 0;
-  std::vector<uint8_t> body_;
+  std::vector<Item> items_;
   std::vector<AsmDiagnostic> errors_;
-  std::map<std::string, size_t> labels_;
   std::map<std::string, uint8_t> variables_;
-  std::vector<Fixup> fixups_;
   std::vector<Loop> loops_;
-  std::map<std::string, std::string> pool_;
-  std::vector<std::string> poolOrder_;
-  bool header_ = true;
-  uint8_t version_ = kProgramVersion;
-  uint8_t common_ = 0;
+  HeaderFields header_;
   int generated_ = 0;
 };
 

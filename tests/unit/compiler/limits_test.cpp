@@ -95,5 +95,21 @@ TEST(Limits, ASourceFarBeyondTheBodyStopsWhereItPassesIt) {
   EXPECT_TRUE(r.program.empty());
 }
 
+// A text's length takes one byte: a longer one is the source's error, at the
+// text, whether written in place or given to a constant.
+TEST(Limits, ATextBeyond255IsAnErrorAtTheText) {
+  const std::string text = "\"" + std::string(256, 'x') + "\"";
+  for (const std::string& source :
+       {"PRINT " + text + "\n", "CONST a$ = " + text + "\nPRINT a$\n"}) {
+    CompileResult r = compile(source);
+    ASSERT_EQ(r.diagnostics.all().size(), 1u) << source;
+    const Diagnostic& d = r.diagnostics.all()[0];
+    EXPECT_EQ(d.message, "a string literal holds at most 255 characters");
+    EXPECT_EQ(d.at.line, 1);
+    EXPECT_EQ(d.at.column, static_cast<int>(source.find('"')) + 1);
+  }
+  EXPECT_TRUE(compile("CONST a$ = \"" + std::string(255, 'x') + "\"\nPRINT a$\n").ok());
+}
+
 }  // namespace
 }  // namespace qv::basic

@@ -1,7 +1,8 @@
-// Every opcode but the no-operations is reachable from BASIC: the project's
-// BASIC sources, compiled, emit each of them somewhere. The code is followed
-// from offset 0 through every fall-through, jump, call and handler target, so
-// string literals in the pool are never taken for instructions.
+// The project's BASIC sources, compiled. Every opcode but the no-operations
+// is reachable from BASIC: the sources emit each of them somewhere. The code
+// is followed from offset 0 through every fall-through, jump, call and
+// handler target, so string literals in the pool are never taken for
+// instructions. And the text form qvc -S writes assembles to the same bytes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "compiler/compiler.h"
 #include "kernel/core/opcode_info.h"
+#include "tools/lib/assembler.h"
 
 namespace qv::basic {
 namespace {
@@ -29,16 +31,14 @@ std::vector<fs::path> basicSources() {
   return out;
 }
 
+// A jump, a return or END; the code after a statement that leaves the program
+// (RUN, CHAIN, ...) is still followed, as the sources put more statements there.
 bool endsFlow(Opcode op) {
-  switch (op) {
-    case Opcode::END:
-    case Opcode::GOTO:
-    case Opcode::RETURN:
-    case Opcode::RETURN_TO:
-    case Opcode::RETURN_POPDOWN:
-    case Opcode::RESUME:
-    case Opcode::RESUME_TO: return true;
-    default: return false;
+  switch (controlFlow(op)) {
+    case ControlFlow::Jump:
+    case ControlFlow::Return:
+    case ControlFlow::Resume: return true;
+    default: return op == Opcode::END;
   }
 }
 
@@ -71,15 +71,19 @@ void followCode(const std::vector<uint8_t>& body, std::set<int>& seen, const std
   }
 }
 
+std::string readSource(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(OpcodeCoverage, EveryOpcodeButTheNoOperationsIsEmitted) {
   std::set<int> seen;
   auto sources = basicSources();
   ASSERT_FALSE(sources.empty());
   for (const auto& path : sources) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    CompileResult r = compile(text.str());
+    CompileResult r = compile(readSource(path));
     ASSERT_TRUE(r.ok()) << path;
     std::vector<uint8_t> body(r.program.begin() + 6, r.program.end());
     followCode(body, seen, path.string());
@@ -90,6 +94,21 @@ TEST(OpcodeCoverage, EveryOpcodeButTheNoOperationsIsEmitted) {
     if (!noOperation && !seen.count(op.code)) missing += " " + std::string(op.mnemonic);
   }
   EXPECT_EQ(missing, "") << "opcodes no BASIC source emits";
+}
+
+// The instruction list is laid out once for the program and written once as
+// the text form: the assembler must read the text back to the same bytes,
+// with line numbers and without.
+TEST(CompiledSources, TheTextFormAssemblesToTheSameProgram) {
+  for (const auto& path : basicSources()) {
+    for (bool lineNumbers : {true, false}) {
+      CompileResult r = compile(readSource(path), {.lineNumbers = lineNumbers});
+      ASSERT_TRUE(r.ok()) << path;
+      AsmOutput again = assemble(r.assembly, path.string());
+      ASSERT_TRUE(again.ok()) << path << ": " << again.errors[0].text();
+      EXPECT_EQ(again.program, r.program) << path;
+    }
+  }
 }
 
 }  // namespace
