@@ -1,3 +1,7 @@
+// The terminal run: the host of the machine in the user's terminal (real ticks,
+// the terminal's keys, the foreground's output, calls of other programs, the
+// printer and COM1), the foreground program that is the user's shell, and the
+// set-up of a run.
 #include "host/terminal/terminal_host.h"
 
 #include <poll.h>
@@ -7,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +18,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <map>
 #include <optional>
 #include <thread>
 
@@ -27,14 +29,15 @@
 #include "host/speaker_audio.h"
 #include "host/terminal/api_socket.h"
 #include "host/terminal/foreground_screen.h"
+#include "host/terminal/key_queue.h"
 #include "host/terminal/pty_process.h"
+#include "host/terminal/screen_switch.h"
 #include "host/terminal/serial_device.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminal/user_terminal.h"
 #include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
-#include "kernel/platform/bios_data.h"
 #include "kernel/platform/dos.h"
 #include "kernel/resident/popup_api.h"
 #include "kernel/resident/resident_state.h"
@@ -46,52 +49,22 @@ namespace {
 constexpr long kTickNanoseconds = 54925494;  // 65536 / 1193180 s: the 18.2 Hz timer
 constexpr int kCutTimeoutMs = 40;            // a sequence cut short this long goes on as it is
 constexpr uint64_t kMaxTicksAtOnce = 36;     // a stalled host catches up at most 2 s
-// The foreground's output kept while the kernel covers its screen, to be shown
-// at the pop-down; beyond this its screen is drawn from the emulator instead.
-constexpr size_t kMaxReplay = size_t{4} << 20;
-// This many keys of text or more in one read of the terminal are a burst (a
-// paste without bracketed-paste mode): no one types that fast.
-constexpr size_t kBurstKeys = 16;
-
 std::atomic<bool> resized{false};
-
-// A typed key waiting for its turn: PC codes for the kernel, the bytes as
-// typed for the foreground.
-struct PendingKey {
-  std::vector<KeyEvent> events;  // for a key passed on: what the kernel gets of it
-  size_t next = 0;
-  std::string bytes;
-  bool passOn = false;  // no PC code: the foreground gets the bytes, the kernel the fallback
-  uint64_t id = 0;
-  // A burst: the foreground gets all its bytes in one write while the kernel
-  // is down and takes no text key (kernelMayTakeText); otherwise it is these
-  // keys again.
-  std::vector<TypedKey> parts;
-};
-
-// The word function 0x00 makes of a stored word (see Bios::plainHead).
-uint16_t plainWord(uint16_t word) {
-  uint8_t lo = word & 0xFF, hi = word >> 8;
-  if (lo == 0xE0 && hi != 0) return static_cast<uint16_t>(word & 0xFF00);
-  if (hi == 0xE0) return static_cast<uint16_t>(((lo == 0x2F ? 0x35 : 0x1C) << 8) | lo);
-  return word;
-}
 
 class TerminalHost : public HostIo {
  public:
   TerminalHost(bool blink, ForegroundScreen& screen, PtyProcess& pty,
                std::optional<std::vector<KeyEvent>> hotKey, std::string hotKeyName)
-      : blink_(blink),
-        screen_(screen),
+      : screen_(screen),
         pty_(pty),
-        hotKey_(std::move(hotKey)),
-        hotKeyName_(std::move(hotKeyName)) {
+        hotKeyName_(std::move(hotKeyName)),
+        keys_(pty, std::move(hotKey), kernelRuns_),
+        switch_(terminal_, screen, blink) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     itimerspec period{};
     period.it_interval.tv_nsec = kTickNanoseconds;
     period.it_value.tv_nsec = kTickNanoseconds;
     if (timerFd_ >= 0) timerfd_settime(timerFd_, 0, &period, nullptr);
-    kernelHotKey_ = parseKeyScript("{HotKey}").events;
   }
   ~TerminalHost() override {
     terminal_.close();
@@ -111,37 +84,8 @@ class TerminalHost : public HostIo {
     if (api_) api_->answer(r, ax, result);
   }
   void setForegroundWaiting(bool waiting) { foregroundWaiting_ = waiting; }
-  // The display before anything runs: until the foreground shows its
-  // screen there, what differs from this is the kernel's.
-  void takeView(Machine& m) {
-    const Memory& mem = m.memory();
-    for (int i = 0; i < UserTerminal::kCells; ++i)
-      view_[i] = mem.read16(m.visibleCells() + 2 * static_cast<uint32_t>(i));
-  }
-  // The foreground runs from now on: its screen is the PC's display.
-  void foregroundStarted() {
-    started_ = true;
-    viewDirty_ = true;
-  }
-
-  // The bytes a typed key came as, for the word the foreground read; nothing
-  // for a word nobody typed (one the kernel fed).
-  std::optional<std::string> typedBytes(uint16_t word) {
-    if (typedWords_.empty()) return std::nullopt;
-    auto [typed, bytes] = typedWords_.front();
-    if (word != typed && word != plainWord(typed)) return std::nullopt;
-    typedWords_.pop_front();
-    return bytes;
-  }
-  void noKeyWaiting() { typedWords_.clear(); }
-  // Before the foreground does what may pop the kernel up over its screen.
-  void refreshViewIfDirty(Machine& m) {
-    if (viewDirty_) refreshView(m);
-  }
-  bool typedWaiting(uint16_t word) const {
-    return !typedWords_.empty() && typedWords_.front().first == word;
-  }
-
+  KeyQueue& keys() { return keys_; }
+  ScreenSwitch& screens() { return switch_; }
   // The terminal is taken at the first idle moment or safe point: what the
   // kernel printed before (the banner) stays on the screen.
   void takeTerminal(Machine& m) {
@@ -157,21 +101,21 @@ class TerminalHost : public HostIo {
     takeTerminal(m);
     const bool fg = inForeground(m);
     if (fg) {
-      showForeground();
+      switch_.showForeground();
     } else {
       ++kernelRuns_;
-      renderKernel(m);
+      switch_.renderKernel(m);
     }
     for (;;) {
-      if (fg && viewDirty_ && (ticksDue_ > 0 || !events_.empty())) refreshView(m);
+      if (fg && switch_.viewDirty() && (ticksDue_ > 0 || !keys_.empty())) switch_.refreshView(m);
       if (ticksDue_ > 0) {
         --ticksDue_;
         tick(m);
         return;
       }
-      if (!events_.empty() && kind == WaitKind::Key && deliverOne(m, fg)) return;
+      if (!keys_.empty() && kind == WaitKind::Key && keys_.deliverOne(m, fg)) return;
       if (fg && foregroundWaiting_ && (foregroundGone() || !apiRequests_.empty())) return;
-      waitForInput(m, kind == WaitKind::Tick || events_.empty());
+      waitForInput(m, kind == WaitKind::Tick || keys_.empty());
     }
   }
 
@@ -185,8 +129,8 @@ class TerminalHost : public HostIo {
       --ticksDue_;
       tick(m);
     }
-    if (!events_.empty()) deliverOne(m, fg);
-    if (!fg) renderKernel(m);
+    if (!keys_.empty()) keys_.deliverOne(m, fg);
+    if (!fg) switch_.renderKernel(m);
   }
 
   // A message of qvrt itself, on its standard error (once the terminal is
@@ -233,83 +177,8 @@ class TerminalHost : public HostIo {
 
   std::string hotKeyName() const override { return hotKeyName_; }
 
-  // After a pop-down: the foreground's screen again, as it is now.
-  void showForeground() {
-    if (!terminal_.kernelScreen()) return;
-    terminal_.endKernelScreen();
-    if (ownScreen_ && !replayOverflow_) {
-      // The user's terminal is back on the screen the kernel left; what the
-      // foreground wrote meanwhile follows.
-      terminal_.write(replay_);
-      terminal_.write(screen_.cursorLook());
-    } else {
-      bool shows = !ownScreen_;  // whether the user's terminal is on its alternate screen
-      std::string out;
-      if (screen_.altScreen() != shows) out = screen_.altScreen() ? "\x1b[?1049h" : "\x1b[?1049l";
-      terminal_.write(out + screen_.redraw());
-    }
-    replay_.clear();
-    replay_.shrink_to_fit();
-    screen_.setAnswering(false);
-    noteAlternateScreen(screen_.altScreen());
-    viewDirty_ = true;  // the kernel put back the view of the pop-up's time
-  }
-
- private:
   bool inForeground(Machine& m) const { return m.currentContext() == m.foregroundContext(); }
   bool foregroundGone() { return pty_.ended() && pty_.exited(); }
-
-  // The code page 437 view of the foreground's screen into display memory.
-  void refreshView(Machine& m) {
-    viewDirty_ = false;
-    if (!started_) return;
-    Memory& mem = m.memory();
-    uint32_t at = m.visibleCells();
-    for (int row = 0; row < UserTerminal::kRows; ++row)
-      for (int col = 0; col < UserTerminal::kColumns; ++col) {
-        int i = row * UserTerminal::kColumns + col;
-        view_[i] = screen_.cell(row, col);
-        mem.write16(at + 2 * i, view_[i]);
-      }
-    int row = std::min(screen_.cursorRow(), UserTerminal::kRows - 1);
-    int col = std::min(screen_.cursorColumn(), UserTerminal::kColumns - 1);
-    uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
-    mem.write16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page),
-                static_cast<uint16_t>(row << 8 | col));
-  }
-  // The kernel runs: once its display differs from the foreground's view it
-  // shows its screen, and from then on what changes on it.
-  void renderKernel(Machine& m) {
-    if (!terminal_.isOpen()) return;
-    const Memory& mem = m.memory();
-    uint8_t cells[UserTerminal::kCells * 2];
-    mem.copyOut(m.visibleCells(), cells, sizeof cells);
-    if (!terminal_.kernelScreen()) {
-      bool same = true;
-      for (int i = 0; same && i < UserTerminal::kCells; ++i)
-        same = view_[i] == static_cast<uint16_t>(cells[2 * i] | cells[2 * i + 1] << 8);
-      if (same) return;
-      // On the normal screen the kernel takes the alternate one, so that the
-      // foreground's screen and scrollback stay as they are; on the
-      // alternate screen it draws over the foreground's.
-      ownScreen_ = !screen_.altScreen();
-      terminal_.beginKernelScreen(ownScreen_);
-      if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
-      replay_.clear();
-      replayOverflow_ = false;
-      screen_.setAnswering(!ownScreen_);  // the user's terminal sees none of its output now
-    }
-    uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
-    uint16_t pos = mem.read16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page));
-    uint16_t shape = mem.read16(bda::kSegment, bda::kCursorShape);
-    uint8_t start = shape >> 8, end = shape & 0xFF;
-    CursorLook c;
-    c.row = (pos >> 8) % 25;
-    c.column = (pos & 0xFF) % 80;
-    c.visible = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
-    c.block = (end & 0x1F) - (start & 0x1F) >= 3;
-    terminal_.draw(cells, c, blink_);
-  }
 
   // A tick of the real clock; the speaker follows the timer's channel 2.
   void tick(Machine& m) {
@@ -317,118 +186,10 @@ class TerminalHost : public HostIo {
     speaker_.setFrequency(m.ports().speakerFrequency());
   }
 
-  // The next event of the first waiting key; false when there was none to give.
-  bool deliverOne(Machine& m, bool fg) {
-    if (!events_.front().parts.empty()) {
-      PendingKey burst = std::move(events_.front());
-      events_.pop_front();
-      if (fg && !kernelMayTakeText()) {
-        pty_.write(burst.bytes);
-        return true;
-      }
-      for (auto k = burst.parts.rbegin(); k != burst.parts.rend(); ++k)
-        events_.push_front(pending(*k));
-    }
-    PendingKey& p = events_.front();
-    if (p.passOn && fg) {
-      pty_.write(p.bytes);
-      events_.pop_front();
-      return true;
-    }
-    if (p.next >= p.events.size()) {  // passed on, but the kernel has it now: nothing of it
-      events_.pop_front();
-      return false;
-    }
-    const KeyEvent e = p.events[p.next++];
-    const bool note = fg && !p.passOn && p.id != notedId_;
-    const uint64_t id = p.id;
-    const std::string bytes = note ? p.bytes : std::string();
-    if (p.next >= p.events.size()) events_.pop_front();
-    if (e.kind == KeyEvent::Kind::Tick) {
-      m.timerTick();
-      return true;
-    }
-    Memory& mem = m.memory();
-    const uint16_t tail = mem.read16(bda::kSegment, bda::kKeyBufferTail);
-    const uint64_t runs = kernelRuns_;
-    if (e.extended) m.keyboardCode(0xE0);
-    m.keyboardCode(e.code, e.word);
-    // The word the key stored, when the kernel let it through to the
-    // foreground: it waits first in the buffer, unread.
-    if (note && runs == kernelRuns_ && mem.read16(bda::kSegment, bda::kKeyBufferHead) == tail &&
-        mem.read16(bda::kSegment, bda::kKeyBufferTail) != tail) {
-      notedId_ = id;
-      typedWords_.emplace_back(mem.read16(bda::kSegment, tail), bytes);
-    }
-    return true;
-  }
-
-  // The keys of one read, in order; a run of text keys long enough to be a
-  // burst waits as one.
-  void addKeys(const std::vector<TypedKey>& keys) {
-    for (auto it = keys.begin(); it != keys.end();) {
-      auto end = std::find_if_not(it, keys.end(), [this](const TypedKey& k) { return text(k); });
-      if (static_cast<size_t>(end - it) >= kBurstKeys) {
-        PendingKey burst;
-        burst.id = ++lastId_;
-        for (auto k = it; k != end; ++k) burst.bytes += k->bytes;
-        burst.parts.assign(it, end);
-        events_.push_back(std::move(burst));
-        it = end;
-      } else {
-        for (auto k = it; k != end; ++k) events_.push_back(pending(*k));
-        if (end != keys.end()) events_.push_back(pending(*end++));
-        it = end;
-      }
-    }
-  }
-
-  PendingKey pending(const TypedKey& k) {
-    PendingKey p;
-    p.bytes = k.bytes;
-    p.id = ++lastId_;
-    KeyScript script;
-    if (!k.keys.empty()) script = parseKeyScript(k.keys);
-    if (!k.keys.empty() && script.ok()) {
-      p.events = std::move(script.events);
-      if (hotKey_ && p.events == *hotKey_) p.events = kernelHotKey_;  // the chosen hot key
-    } else {
-      p.passOn = true;
-      if (!k.fallback.empty()) {
-        KeyScript fallback = parseKeyScript(k.fallback);
-        if (fallback.ok()) p.events = std::move(fallback.events);
-      }
-    }
-    return p;
-  }
-
-  // A key of text: no escape sequence (so none of the kernel's hot key) and
-  // not the chosen hot key.
-  bool text(const TypedKey& k) {
-    if (k.bytes.empty() || k.bytes[0] == '\x1b') return false;
-    if (!hotKey_ || k.keys.empty()) return true;
-    auto [at, added] = scriptEvents_.try_emplace(k.keys);
-    if (added) at->second = parseKeyScript(k.keys).events;
-    return at->second != *hotKey_;
-  }
-
   void readForeground() {
     std::string out = pty_.read();
     if (out.empty()) return;
-    screen_.write(out);
-    viewDirty_ = true;
-    if (!terminal_.kernelScreen()) {
-      terminal_.write(out);
-      // A mode change (the alternate screen among them) is followed at once.
-      if (out.find("\x1b[?") != std::string::npos) noteAlternateScreen(screen_.altScreen());
-    } else if (ownScreen_ && !replayOverflow_) {
-      replay_ += out;
-      if (replay_.size() > kMaxReplay) {
-        replayOverflow_ = true;  // drawn from the emulator at the pop-down
-        replay_.clear();
-        screen_.setAnswering(true);
-      }
-    }
+    switch_.foregroundOutput(out);
   }
 
   void followResize() {
@@ -437,11 +198,7 @@ class TerminalHost : public HostIo {
     terminal_.size(rows, columns);
     pty_.resize(rows, columns);
     screen_.resize(rows, columns);
-    viewDirty_ = true;
-    if (terminal_.kernelScreen()) {
-      if (ownScreen_) terminal_.write(screen_.redraw());
-      terminal_.invalidate();
-    }
+    switch_.resized();
   }
 
   // Reads what is there (blocking until something is when `block`).
@@ -455,7 +212,7 @@ class TerminalHost : public HostIo {
       timerIndex = n;
       fds[n++] = {timerFd_, POLLIN, 0};
     }
-    if (started_ && !pty_.ended()) {
+    if (switch_.started() && !pty_.ended()) {
       ptyIndex = n;
       fds[n++] = {pty_.fd(), static_cast<short>(POLLIN | (pty_.writePending() ? POLLOUT : 0)), 0};
     }
@@ -470,7 +227,7 @@ class TerminalHost : public HostIo {
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0) return;  // a signal (a resize): the caller loops
     if (ready == 0) {
-      if (block && decoder_.pending()) addKeys(decoder_.flush());
+      if (block && decoder_.pending()) keys_.add(decoder_.flush());
       if (api_) serviceApi(m);
       return;
     }
@@ -481,7 +238,7 @@ class TerminalHost : public HostIo {
         m.halt(1);
       }
       if (got > 0)
-        addKeys(decoder_.feed(std::string_view(input_.data(), static_cast<size_t>(got))));
+        keys_.add(decoder_.feed(std::string_view(input_.data(), static_cast<size_t>(got))));
     }
     if (timerIndex >= 0 && (fds[timerIndex].revents & POLLIN)) {
       uint64_t expirations = 0;
@@ -510,29 +267,19 @@ class TerminalHost : public HostIo {
   std::vector<char> input_ = std::vector<char>(65536);  // a paste comes in a few reads
   SpeakerAudio speaker_;
   TerminalKeyDecoder decoder_;
-  std::deque<PendingKey> events_;
-  std::deque<std::pair<uint16_t, std::string>> typedWords_;
-  uint64_t lastId_ = 0, notedId_ = 0, kernelRuns_ = 0;
+  uint64_t kernelRuns_ = 0;
   uint64_t ticksDue_ = 0;
   int timerFd_ = -1;
-  bool blink_;
   ForegroundScreen& screen_;
   PtyProcess& pty_;
-  std::optional<std::vector<KeyEvent>> hotKey_;
   std::string hotKeyName_;
-  std::vector<KeyEvent> kernelHotKey_;
-  std::map<std::string, std::vector<KeyEvent>> scriptEvents_;  // of the keys' texts met
+  KeyQueue keys_;
+  ScreenSwitch switch_;
   ApiServer* api_ = nullptr;
   std::FILE* printer_ = nullptr;
   SerialDevice* com1_ = nullptr;
   std::deque<ApiRequest> apiRequests_;
   bool foregroundWaiting_ = false;
-  bool started_ = false;
-  std::array<uint16_t, UserTerminal::kCells> view_{};
-  bool viewDirty_ = true;
-  bool ownScreen_ = false;
-  std::string replay_;
-  bool replayOverflow_ = false;
   std::string later_;
 };
 
@@ -546,9 +293,9 @@ class ShellForeground {
       : m_(m), host_(host), pty_(pty), screen_(screen), apiBlock_(apiBlock) {}
 
   [[noreturn]] void run() {
-    host_.foregroundStarted();
+    host_.screens().foregroundStarted();
     for (;;) {
-      host_.showForeground();
+      host_.screens().showForeground();
       if (pty_.ended() && pty_.exited()) m_.halt(pty_.exitStatus());  // qvrt ends as its shell did
       bool busy = false;
       Registers r;
@@ -558,14 +305,14 @@ class ShellForeground {
       } else if (m_.interrupt(0x16, r), !r.zero()) {
         r.setAh(0x00);
         m_.interrupt(0x16, r);
-        if (auto bytes = host_.typedBytes(r.ax)) {
+        if (auto bytes = host_.keys().typedBytes(r.ax)) {
           pty_.write(*bytes);
         } else {
           screen_.key(r.ax);
         }
         busy = true;
       } else {
-        host_.noKeyWaiting();
+        host_.keys().noKeyWaiting();
       }
       if (auto call = host_.takeApiRequest()) {
         apiCall(*call);
@@ -582,10 +329,10 @@ class ShellForeground {
     Registers r;
     r.setAh(0x11);
     m_.interrupt(0x16, r);
-    if (r.zero() || (r.ax & 0xFF) != 0xF0 || !host_.typedWaiting(r.ax)) return false;
+    if (r.zero() || (r.ax & 0xFF) != 0xF0 || !host_.keys().typedWaiting(r.ax)) return false;
     r.setAh(0x10);
     m_.interrupt(0x16, r);
-    if (auto bytes = host_.typedBytes(r.ax)) pty_.write(*bytes);
+    if (auto bytes = host_.keys().typedBytes(r.ax)) pty_.write(*bytes);
     return true;
   }
 
@@ -610,7 +357,7 @@ class ShellForeground {
       host_.answerApi(call, 0, "");
       return;
     }
-    host_.refreshViewIfDirty(m_);  // the call may pop the kernel up over it
+    host_.screens().refreshViewIfDirty(m_);  // the call may pop the kernel up over it
     if (apiBlock_ == 0) {
       Registers a;
       a.setAh(0x48);
@@ -753,7 +500,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     Machine m(options, &host);
     m.dos().setFileSystem(&drives);
     m.setCodeRunner(runInterruptCode);  // guest code behind a vector runs in the emulator
-    host.takeView(m);
+    host.screens().takeView(m);
     // A kernel already resident for this user (this run's shell may be its
     // own) answers on the socket: its signature is then found where the
     // installation test looks, so this kernel refuses as on a PC. One with

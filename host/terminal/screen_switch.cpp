@@ -1,0 +1,125 @@
+// The switch between the foreground's screen and the kernel's on the user's
+// terminal, the view of the foreground's screen in display memory, and the
+// foreground's output kept while the kernel covers its screen.
+#include "host/terminal/screen_switch.h"
+
+#include <algorithm>
+
+#include "host/terminal/foreground_screen.h"
+#include "host/terminal/terminal_signals.h"
+#include "kernel/platform/bios_data.h"
+#include "kernel/platform/machine.h"
+
+namespace qv {
+
+namespace {
+
+// The foreground's output kept while the kernel covers its screen, to be shown
+// at the pop-down; beyond this its screen is drawn from the emulator instead.
+constexpr size_t kMaxReplay = size_t{4} << 20;
+
+}  // namespace
+
+void ScreenSwitch::takeView(Machine& m) {
+  const Memory& mem = m.memory();
+  for (int i = 0; i < UserTerminal::kCells; ++i)
+    view_[i] = mem.read16(m.visibleCells() + 2 * static_cast<uint32_t>(i));
+}
+
+void ScreenSwitch::refreshView(Machine& m) {
+  viewDirty_ = false;
+  if (!started_) return;
+  Memory& mem = m.memory();
+  uint32_t at = m.visibleCells();
+  for (int row = 0; row < UserTerminal::kRows; ++row)
+    for (int col = 0; col < UserTerminal::kColumns; ++col) {
+      int i = row * UserTerminal::kColumns + col;
+      view_[i] = screen_.cell(row, col);
+      mem.write16(at + 2 * i, view_[i]);
+    }
+  int row = std::min(screen_.cursorRow(), UserTerminal::kRows - 1);
+  int col = std::min(screen_.cursorColumn(), UserTerminal::kColumns - 1);
+  uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
+  mem.write16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page),
+              static_cast<uint16_t>(row << 8 | col));
+}
+
+void ScreenSwitch::renderKernel(Machine& m) {
+  if (!terminal_.isOpen()) return;
+  const Memory& mem = m.memory();
+  uint8_t cells[UserTerminal::kCells * 2];
+  mem.copyOut(m.visibleCells(), cells, sizeof cells);
+  if (!terminal_.kernelScreen()) {
+    bool same = true;
+    for (int i = 0; same && i < UserTerminal::kCells; ++i)
+      same = view_[i] == static_cast<uint16_t>(cells[2 * i] | cells[2 * i + 1] << 8);
+    if (same) return;
+    // On the normal screen the kernel takes the alternate one, so that the
+    // foreground's screen and scrollback stay as they are; on the
+    // alternate screen it draws over the foreground's.
+    ownScreen_ = !screen_.altScreen();
+    terminal_.beginKernelScreen(ownScreen_);
+    if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
+    replay_.clear();
+    replayOverflow_ = false;
+    screen_.setAnswering(!ownScreen_);  // the user's terminal sees none of its output now
+  }
+  uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
+  uint16_t pos = mem.read16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page));
+  uint16_t shape = mem.read16(bda::kSegment, bda::kCursorShape);
+  uint8_t start = shape >> 8, end = shape & 0xFF;
+  CursorLook c;
+  c.row = (pos >> 8) % 25;
+  c.column = (pos & 0xFF) % 80;
+  c.visible = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
+  c.block = (end & 0x1F) - (start & 0x1F) >= 3;
+  terminal_.draw(cells, c, blink_);
+}
+
+void ScreenSwitch::showForeground() {
+  if (!terminal_.kernelScreen()) return;
+  terminal_.endKernelScreen();
+  if (ownScreen_ && !replayOverflow_) {
+    // The user's terminal is back on the screen the kernel left; what the
+    // foreground wrote meanwhile follows.
+    terminal_.write(replay_);
+    terminal_.write(screen_.cursorLook());
+  } else {
+    bool shows = !ownScreen_;  // whether the user's terminal is on its alternate screen
+    std::string out;
+    if (screen_.altScreen() != shows) out = screen_.altScreen() ? "\x1b[?1049h" : "\x1b[?1049l";
+    terminal_.write(out + screen_.redraw());
+  }
+  replay_.clear();
+  replay_.shrink_to_fit();
+  screen_.setAnswering(false);
+  noteAlternateScreen(screen_.altScreen());
+  viewDirty_ = true;  // the kernel put back the view of the pop-up's time
+}
+
+void ScreenSwitch::foregroundOutput(std::string_view out) {
+  screen_.write(out);
+  viewDirty_ = true;
+  if (!terminal_.kernelScreen()) {
+    terminal_.write(out);
+    // A mode change (the alternate screen among them) is followed at once.
+    if (out.find("\x1b[?") != std::string::npos) noteAlternateScreen(screen_.altScreen());
+  } else if (ownScreen_ && !replayOverflow_) {
+    replay_ += out;
+    if (replay_.size() > kMaxReplay) {
+      replayOverflow_ = true;  // drawn from the emulator at the pop-down
+      replay_.clear();
+      screen_.setAnswering(true);
+    }
+  }
+}
+
+void ScreenSwitch::resized() {
+  viewDirty_ = true;
+  if (terminal_.kernelScreen()) {
+    if (ownScreen_) terminal_.write(screen_.redraw());
+    terminal_.invalidate();
+  }
+}
+
+}  // namespace qv
