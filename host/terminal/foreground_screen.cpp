@@ -9,9 +9,12 @@ extern "C" {
 
 #include "host/cp437.h"
 #include "host/pc_colours.h"
+#include "host/terminal/terminal_sequences.h"
 #include "kernel/platform/pc_keyboard.h"
 
 namespace qv {
+
+using sequence::cursorTo;
 
 namespace {
 
@@ -102,10 +105,6 @@ Pen cellPen(const VTermScreenCell& c) {
   p.fg = c.fg;
   p.bg = c.bg;
   return p;
-}
-
-std::string cursorTo(int row, int column) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
 // A cell that an erase to the end of the line leaves as it is.

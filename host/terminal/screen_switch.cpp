@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/terminal/foreground_screen.h"
+#include "host/terminal/terminal_sequences.h"
 #include "host/terminal/terminal_signals.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
@@ -87,7 +88,8 @@ void ScreenSwitch::showForeground() {
   } else {
     bool shows = !ownScreen_;  // whether the user's terminal is on its alternate screen
     std::string out;
-    if (screen_.altScreen() != shows) out = screen_.altScreen() ? "\x1b[?1049h" : "\x1b[?1049l";
+    if (screen_.altScreen() != shows)
+      out = screen_.altScreen() ? sequence::kAlternateScreen : sequence::kNormalScreen;
     terminal_.write(out + screen_.redraw());
   }
   replay_.clear();

@@ -448,10 +448,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     error = "cannot use '" + cl.com1 + "' as COM1: " + why;
     return 2;
   }
-  if (!isatty(0) || !isatty(1)) {
-    error = "standard input and output must be a terminal (use --headless otherwise)";
-    return 2;
-  }
+  if (!UserTerminal::usable(error)) return 2;
   std::optional<std::vector<KeyEvent>> hotKey;
   if (!cl.hotKey.empty()) {
     KeyScript key = parseKeyScript("{" + cl.hotKey + "}");

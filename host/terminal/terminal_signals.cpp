@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/terminal/api_socket.h"
+#include "host/terminal/terminal_sequences.h"
 
 namespace qv {
 
@@ -35,11 +36,12 @@ void put(const char* s) {
 void restore() {
   if (!haveModes) return;
   haveModes = 0;
-  put("\x1b[0m");
-  if (onAlternate) put("\x1b[?1049l");
-  // Modes the foreground may have set and can no longer reset.
-  put("\x1b[?1l\x1b>\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l\x1b[?2004l");
-  put("\x1b[0 q\x1b[?25h\r\n");
+  put(sequence::kResetPen);
+  if (onAlternate) put(sequence::kNormalScreen);
+  put(sequence::kResetInputModes);  // the foreground can no longer reset them
+  put(sequence::kDefaultCursorShape);
+  put(sequence::kShowCursor);
+  put("\r\n");
   tcsetattr(0, TCSANOW, &saved);
 }
 

@@ -1,3 +1,5 @@
+// The user's terminal: taken raw and given back, and the kernel's 80 x 25
+// cells drawn on it with code page 437 glyphs and the 16 PC colours.
 #include "host/terminal/user_terminal.h"
 
 #include <sys/ioctl.h>
@@ -7,9 +9,12 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/terminal/terminal_sequences.h"
 #include "host/terminal/terminal_signals.h"
 
 namespace qv {
+
+using sequence::cursorTo;
 
 namespace {
 
@@ -27,10 +32,6 @@ void emit(std::string_view s) {
       return;
     }
   }
-}
-
-std::string cursorTo(int row, int column) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
 }  // namespace
@@ -54,11 +55,14 @@ std::string sizeNote(int rows, int columns) {
   return note;
 }
 
+bool UserTerminal::usable(std::string& error) {
+  if (isatty(0) && isatty(1)) return true;
+  error = "standard input and output must be a terminal (use --headless otherwise)";
+  return false;
+}
+
 bool UserTerminal::open(std::string& error) {
-  if (!isatty(0) || !isatty(1)) {
-    error = "standard input and output must be a terminal (use --headless otherwise)";
-    return false;
-  }
+  if (!usable(error)) return false;
   if (tcgetattr(0, &saved_) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
@@ -81,7 +85,7 @@ void UserTerminal::close() {
   if (!open_) return;
   if (kernelScreen_) {
     endKernelScreen();
-    emit("\x1b[0m\x1b[?25h\x1b[0 q");
+    emit(std::string(sequence::kResetPen) + sequence::kShowCursor + sequence::kDefaultCursorShape);
   }
   forgetTerminal();
   tcsetattr(0, TCSANOW, &saved_);
@@ -108,7 +112,7 @@ void UserTerminal::beginKernelScreen(bool ownScreen) {
   kernelScreen_ = true;
   ownScreen_ = ownScreen;
   if (ownScreen) {
-    emit("\x1b[?1049h");
+    emit(sequence::kAlternateScreen);
     noteAlternateScreen(true);
   }
   valid_ = false;
@@ -119,7 +123,8 @@ void UserTerminal::beginKernelScreen(bool ownScreen) {
 void UserTerminal::endKernelScreen() {
   if (!kernelScreen_) return;
   kernelScreen_ = false;
-  emit(ownScreen_ ? "\x1b[0m\x1b[?1049l" : "\x1b[0m");
+  emit(ownScreen_ ? std::string(sequence::kResetPen) + sequence::kNormalScreen
+                  : std::string(sequence::kResetPen));
 }
 
 void UserTerminal::draw(const uint8_t* cells, const CursorLook& cursor, bool blink) {
@@ -176,13 +181,13 @@ void UserTerminal::draw(const uint8_t* cells, const CursorLook& cursor, bool bli
   if (look.visible) {
     out += cursorTo(cursor.row, cursor.column);
     if (!(look.block == shownCursor_.block && shownCursor_.visible))
-      out += cursor.block ? "\x1b[2 q" : "\x1b[4 q";
-    out += "\x1b[?25h";
+      out += cursor.block ? sequence::kBlockCursor : sequence::kUnderlineCursor;
+    out += sequence::kShowCursor;
   } else {
-    out += "\x1b[?25l";
+    out += sequence::kHideCursor;
   }
   shownCursor_ = look;
-  emit("\x1b[?25l" + out);
+  emit(sequence::kHideCursor + out);
 }
 
 }  // namespace qv

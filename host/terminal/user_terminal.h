@@ -27,6 +27,8 @@ class UserTerminal {
 
   ~UserTerminal() { close(); }
 
+  // Whether file descriptors 0 and 1 are a terminal; if not, says so in `error`.
+  static bool usable(std::string& error);
   // Takes the terminal (file descriptors 0 and 1) into raw mode; fails when
   // they are no terminal. Signals and crashes put it back (terminal_signals.h).
   bool open(std::string& error);
