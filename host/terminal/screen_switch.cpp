@@ -13,14 +13,6 @@
 
 namespace qv {
 
-namespace {
-
-// The foreground's output kept while the kernel covers its screen, to be shown
-// at the pop-down; beyond this its screen is drawn from the emulator instead.
-constexpr size_t kMaxReplay = size_t{4} << 20;
-
-}  // namespace
-
 void ScreenSwitch::takeView(Machine& m) {
   const Memory& mem = m.memory();
   for (int i = 0; i < UserTerminal::kCells; ++i)
@@ -62,7 +54,6 @@ void ScreenSwitch::renderKernel(Machine& m) {
     terminal_.beginKernelScreen(ownScreen_);
     if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
     replay_.clear();
-    replayOverflow_ = false;
     screen_.setAnswering(!ownScreen_);  // the user's terminal sees none of its output now
   }
   uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
@@ -80,20 +71,22 @@ void ScreenSwitch::renderKernel(Machine& m) {
 void ScreenSwitch::showForeground() {
   if (!terminal_.kernelScreen()) return;
   terminal_.endKernelScreen();
-  if (ownScreen_ && !replayOverflow_) {
-    // The user's terminal is back on the screen the kernel left; what the
-    // foreground wrote meanwhile follows.
-    terminal_.write(replay_);
+  // The user's terminal is back on the screen the kernel left; what the
+  // foreground wrote meanwhile follows. When its oldest lines were dropped,
+  // the screen is drawn again after what is left of it.
+  const bool whole = ownScreen_ && !replay_.dropped();
+  if (ownScreen_) replay_.replay([this](std::string_view s) { terminal_.write(s); });
+  if (whole) {
     terminal_.write(screen_.cursorLook());
   } else {
-    bool shows = !ownScreen_;  // whether the user's terminal is on its alternate screen
     std::string out;
-    if (screen_.altScreen() != shows)
+    if (ownScreen_) {
       out = screen_.altScreen() ? sequence::kAlternateScreen : sequence::kNormalScreen;
+    } else if (!screen_.altScreen()) {
+      out = sequence::kNormalScreen;  // the kernel drew over the alternate screen
+    }
     terminal_.write(out + screen_.redraw());
   }
-  replay_.clear();
-  replay_.shrink_to_fit();
   screen_.setAnswering(false);
   noteAlternateScreen(screen_.altScreen());
   viewDirty_ = true;  // the kernel put back the view of the pop-up's time
@@ -106,13 +99,8 @@ void ScreenSwitch::foregroundOutput(std::string_view out) {
     terminal_.write(out);
     // A mode change (the alternate screen among them) is followed at once.
     if (out.find("\x1b[?") != std::string::npos) noteAlternateScreen(screen_.altScreen());
-  } else if (ownScreen_ && !replayOverflow_) {
-    replay_ += out;
-    if (replay_.size() > kMaxReplay) {
-      replayOverflow_ = true;  // drawn from the emulator at the pop-down
-      replay_.clear();
-      screen_.setAnswering(true);
-    }
+  } else if (ownScreen_) {
+    replay_.append(out);
   }
 }
 

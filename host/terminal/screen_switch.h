@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/replay_log.h"
 #include "host/terminal/user_terminal.h"
 
 namespace qv {
@@ -61,8 +62,7 @@ class ScreenSwitch {
   std::array<uint16_t, UserTerminal::kCells> view_{};
   bool viewDirty_ = true;
   bool ownScreen_ = false;  // the kernel took the alternate screen
-  std::string replay_;
-  bool replayOverflow_ = false;
+  ReplayLog replay_;        // what the foreground wrote under the kernel's own screen
 };
 
 }  // namespace qv

@@ -232,4 +232,27 @@ BURST
     fail "the paste came in $(cat "$under.reads") reads under qvrt, $(cat "$plain.reads") plain"
 }
 paste_burst
+# --- Much output while the kernel is up: the scrollback keeps it ------------
+scrollback_while_up() {
+  # A session of its own keeps the server, and the limit, for the panes to come.
+  tmux new-session -d -s qv_history \; set-option -g history-limit 200000
+  start 100 30
+  both "sleep 2; seq 1 550000; echo done-\$((6*9))" Enter
+  hotkey
+  wait_for "$under" "╔" || fail "the hot key did not pop the kernel up before much output"
+  wait_for "$plain" "done-54" 300 || fail "much output did not end in the plain shell"
+  sleep 1
+  hotkey
+  wait_gone "$under" "╔" || fail "the kernel did not pop down after much output"
+  wait_for "$under" "done-54" 300 || fail "much output written while the kernel was up was not shown"
+  sleep 0.5
+  for s in "$plain" "$under"; do
+    tmux capture-pane -t "$s" -p -S -200000 | grep -x '[0-9]*' | tail -n 100000 >"$work/$s.history"
+  done
+  [ "$(wc -l <"$work/$under.history")" -eq 100000 ] ||
+    fail "the scrollback under qvrt holds $(wc -l <"$work/$under.history") of the last 100000 lines"
+  cmp -s "$work/$plain.history" "$work/$under.history" || fail "the scrollback after much output differs"
+  tmux kill-session -t qv_history
+}
+scrollback_while_up
 echo "PASS"
