@@ -88,8 +88,16 @@ bool KeyQueue::deliverOne(Machine& m, bool fg) {
 }
 
 void KeyQueue::add(const std::vector<TypedKey>& keys) {
-  for (auto it = keys.begin(); it != keys.end();) {
-    auto end = std::find_if_not(it, keys.end(), [this](const TypedKey& k) { return text(k); });
+  std::vector<TypedKey> typed;
+  for (const TypedKey& k : keys) {
+    if (k.reply) {
+      pty_.write(k.bytes);  // the foreground asked: its answer, whoever has the keyboard
+    } else {
+      typed.push_back(k);
+    }
+  }
+  for (auto it = typed.begin(); it != typed.end();) {
+    auto end = std::find_if_not(it, typed.end(), [this](const TypedKey& k) { return text(k); });
     if (static_cast<size_t>(end - it) >= kBurstKeys) {
       PendingKey burst;
       burst.id = ++lastId_;
@@ -99,7 +107,7 @@ void KeyQueue::add(const std::vector<TypedKey>& keys) {
       it = end;
     } else {
       for (auto k = it; k != end; ++k) events_.push_back(pending(*k));
-      if (end != keys.end()) events_.push_back(pending(*end++));
+      if (end != typed.end()) events_.push_back(pending(*end++));
       it = end;
     }
   }

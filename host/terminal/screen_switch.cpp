@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/terminal/foreground_screen.h"
+#include "host/terminal/pty_process.h"
 #include "host/terminal/terminal_sequences.h"
 #include "host/terminal/terminal_signals.h"
 #include "kernel/platform/bios_data.h"
@@ -54,7 +55,7 @@ void ScreenSwitch::renderKernel(Machine& m) {
     terminal_.beginKernelScreen(ownScreen_);
     if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
     replay_.clear();
-    screen_.setAnswering(!ownScreen_);  // the user's terminal sees none of its output now
+    queries_.release();
   }
   uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
   uint16_t pos = mem.read16(bda::kSegment, static_cast<uint16_t>(bda::kCursorPos + 2 * page));
@@ -74,6 +75,8 @@ void ScreenSwitch::showForeground() {
   // The user's terminal is back on the screen the kernel left; what the
   // foreground wrote meanwhile follows. When its oldest lines were dropped,
   // the screen is drawn again after what is left of it.
+  std::string cut = queries_.release();  // a sequence the foreground did not finish
+  if (ownScreen_) replay_.append(cut);
   const bool whole = ownScreen_ && !replay_.dropped();
   if (ownScreen_) replay_.replay([this](std::string_view s) { terminal_.write(s); });
   if (whole) {
@@ -87,21 +90,48 @@ void ScreenSwitch::showForeground() {
     }
     terminal_.write(out + screen_.redraw());
   }
-  screen_.setAnswering(false);
   noteAlternateScreen(screen_.altScreen());
   viewDirty_ = true;  // the kernel put back the view of the pop-up's time
 }
 
 void ScreenSwitch::foregroundOutput(std::string_view out) {
-  screen_.write(out);
   viewDirty_ = true;
   if (!terminal_.kernelScreen()) {
+    screen_.write(out);
     terminal_.write(out);
     // A mode change (the alternate screen among them) is followed at once.
-    if (out.find("\x1b[?") != std::string::npos) noteAlternateScreen(screen_.altScreen());
-  } else if (ownScreen_) {
-    replay_.append(out);
+    if (modeChange(out)) noteAlternateScreen(screen_.altScreen());
+    return;
   }
+  std::string rest;
+  size_t at = 0;
+  for (const TerminalQuery& q : queries_.scan(out, rest)) {
+    screen_.write(out.substr(at, q.end - at));  // the screen as it was when asked
+    at = q.end;
+    answer(q);
+  }
+  screen_.write(out.substr(at));
+  if (ownScreen_) replay_.append(rest);
+}
+
+void ScreenSwitch::answer(const TerminalQuery& q) {
+  if (q.kind == TerminalQuery::Kind::CursorPosition) {
+    pty_.write("\x1b[" + std::to_string(screen_.cursorRow() + 1) + ";" +
+               std::to_string(screen_.cursorColumn() + 1) + "R");
+  } else {
+    terminal_.write(q.bytes);  // its answer comes as typed input, passed on (KeyQueue)
+  }
+}
+
+bool ScreenSwitch::modeChange(std::string_view out) {
+  constexpr std::string_view kMode = "\x1b[?";
+  std::string joined = lastBytes_;
+  joined.append(out.substr(0, kMode.size() - 1));
+  const bool found =
+      joined.find(kMode) != std::string::npos || out.find(kMode) != std::string_view::npos;
+  lastBytes_.append(out.substr(out.size() - std::min(out.size(), kMode.size() - 1)));
+  lastBytes_.erase(0, lastBytes_.size() - std::min(lastBytes_.size(), kMode.size() - 1));
+  return found;
 }
 
 void ScreenSwitch::resized() {

@@ -11,18 +11,21 @@
 #include <string_view>
 
 #include "host/terminal/replay_log.h"
+#include "host/terminal/terminal_queries.h"
 #include "host/terminal/user_terminal.h"
 
 namespace qv {
 
 class ForegroundScreen;
 class Machine;
+class PtyProcess;
 
 class ScreenSwitch {
  public:
-  // `blink`: attribute bit 7 blinks on the kernel's screen.
-  ScreenSwitch(UserTerminal& terminal, ForegroundScreen& screen, bool blink)
-      : terminal_(terminal), screen_(screen), blink_(blink) {}
+  // `blink`: attribute bit 7 blinks on the kernel's screen. `pty` takes the
+  // answers to the foreground's queries while the kernel is up.
+  ScreenSwitch(UserTerminal& terminal, ForegroundScreen& screen, PtyProcess& pty, bool blink)
+      : terminal_(terminal), screen_(screen), pty_(pty), blink_(blink) {}
 
   // The display before anything runs: until the foreground shows its
   // screen there, what differs from this is the kernel's.
@@ -49,20 +52,28 @@ class ScreenSwitch {
   void showForeground();
 
   // Output of the foreground: to its screen, and to the user's terminal or
-  // kept for the pop-down.
+  // kept for the pop-down; while the kernel is up its queries are answered
+  // at once (the cursor position from its screen, the rest by the user's
+  // terminal), and not again at the pop-down.
   void foregroundOutput(std::string_view out);
   // The user's terminal has a new size (the foreground's screen has it already).
   void resized();
 
  private:
+  void answer(const TerminalQuery& q);
+  bool modeChange(std::string_view out);
+
   UserTerminal& terminal_;
   ForegroundScreen& screen_;
+  PtyProcess& pty_;
   bool blink_;
   bool started_ = false;
   std::array<uint16_t, UserTerminal::kCells> view_{};
   bool viewDirty_ = true;
   bool ownScreen_ = false;  // the kernel took the alternate screen
   ReplayLog replay_;        // what the foreground wrote under the kernel's own screen
+  QueryScanner queries_;
+  std::string lastBytes_;  // the end of the output before, for a sequence cut by a read
 };
 
 }  // namespace qv

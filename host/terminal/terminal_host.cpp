@@ -59,7 +59,7 @@ class TerminalHost : public HostIo {
         pty_(pty),
         hotKeyName_(std::move(hotKeyName)),
         keys_(pty, std::move(hotKey), kernelRuns_),
-        switch_(terminal_, screen, blink) {
+        switch_(terminal_, screen, pty, blink) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     itimerspec period{};
     period.it_interval.tv_nsec = kTickNanoseconds;

@@ -14,6 +14,7 @@ namespace {
 using namespace pckey;
 
 constexpr char kEscByte = 0x1B;
+constexpr size_t kMaxReply = 4096;                   // longer control strings are not waited for
 constexpr size_t kMaxSequence = 32;                  // longer "sequences" are not sequences
 constexpr std::string_view kPasteEnd = "\x1b[201~";  // after CSI 200 ~ began a paste
 
@@ -193,6 +194,20 @@ std::string ss3Key(char c) {
   }
 }
 
+// Whether CSI <params> <final> is a terminal's answer, never a key: device
+// attributes, a mode's state, a status, a window report, the cursor with its page.
+bool isReply(std::string_view params, char final) {
+  const bool marked = !params.empty() && (params[0] == '?' || params[0] == '>');
+  return (final == 'c' && marked) || (final == 'y' && params.ends_with('$')) || final == 'n' ||
+         final == 't' || (final == 'R' && params.starts_with('?'));
+}
+
+// The byte after ESC P that opens a terminal's answer (version, settings,
+// capabilities, unit id) rather than Alt+Shift+P.
+bool isReplyOpener(char c) {
+  return (c >= '0' && c <= '9') || c == '>' || c == '!' || c == '$' || c == '+' || c == '|';
+}
+
 // The length of the UTF-8 character starting with `lead` (1 for a stray byte).
 size_t utf8Length(unsigned char lead) {
   return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -249,11 +264,21 @@ std::vector<TypedKey> TerminalKeyDecoder::feed(std::string_view bytes) {
       key(byte && *byte >= 0x80 ? charCode(*byte) : "", pos - i);
       continue;
     }
-    if (i + 1 >= b.size()) {
-      key("{Esc}", 1);
-      break;
-    }
+    if (i + 1 >= b.size()) break;  // a lone ESC waits as briefly as any cut sequence
     char second = b[i + 1];
+    if (second == 'P' && i + 2 >= b.size()) break;  // Alt+P, or an answer begun
+    if (second == ']' || (second == 'P' && isReplyOpener(b[i + 2]))) {
+      // A control string: only terminals send them, as answers.
+      size_t end = b.find("\x1b\\", i + 2);
+      if (second == ']') end = std::min(end, b.find('\a', i + 2));
+      if (end != std::string::npos) {
+        size_t length = end + (b[end] == '\a' ? 1 : 2) - i;
+        out.push_back({"", b.substr(i, length), "", true});
+        i += length;
+        continue;
+      }
+      if (b.size() - i < kMaxReply) break;  // cut by the read
+    }
     if (second == '[') {
       // Linux console function keys: CSI [ A .. E.
       if (i + 2 < b.size() && b[i + 2] == '[') {
@@ -281,6 +306,11 @@ std::vector<TypedKey> TerminalKeyDecoder::feed(std::string_view bytes) {
         inPaste_ = true;
         continue;
       }
+      if (isReply(params, b[j])) {
+        out.push_back({"", b.substr(i, j + 1 - i), "", true});
+        i = j + 1;
+        continue;
+      }
       key(csiKey(params, b[j]), j + 1 - i);
     } else if (second == 'O') {
       if (i + 2 >= b.size()) break;
@@ -305,7 +335,15 @@ std::vector<TypedKey> TerminalKeyDecoder::feed(std::string_view bytes) {
 
 std::vector<TypedKey> TerminalKeyDecoder::flush() {
   std::vector<TypedKey> out;
-  if (!held_.empty()) out.push_back({"", held_, ""});
+  if (held_ == "\x1b") {
+    out.push_back({"{Esc}", held_, ""});
+  } else if (held_ == "\x1b]") {
+    out.push_back({"", held_, "{Esc}]"});  // Alt with ], no answer begun
+  } else if (held_ == "\x1bP") {
+    out.push_back({"{Alt+P}", held_, ""});
+  } else if (!held_.empty()) {
+    out.push_back({"", held_, ""});
+  }
   held_.clear();
   return out;
 }

@@ -19,16 +19,19 @@ struct TypedKey {
   std::string keys;      // key-script text of the PC key; empty when there is none
   std::string bytes;     // what the terminal sent
   std::string fallback;  // for the kernel when `keys` is empty ("{Esc}:" for ESC :)
+  // The terminal's answer to a query of the foreground: the foreground's at
+  // once, whoever has the keyboard.
+  bool reply = false;
   bool operator==(const TypedKey&) const = default;
 };
 
 class TerminalKeyDecoder {
  public:
-  // The keys of `bytes` (after what was held back). A lone ESC at the end of
-  // a read is the Esc key at once: terminals send a key's sequence in one write.
+  // The keys of `bytes` (after what was held back). A sequence cut at the end
+  // of a read, a lone ESC among them, waits for the rest of it.
   std::vector<TypedKey> feed(std::string_view bytes);
-  // The held-back bytes, for when nothing more has come for a while: passed on
-  // as they are.
+  // The held-back bytes, for when nothing more has come for a while: a lone
+  // ESC is the Esc key, anything else is passed on as it is.
   std::vector<TypedKey> flush();
   bool pending() const { return !held_.empty(); }
 

@@ -255,4 +255,38 @@ scrollback_while_up() {
   tmux kill-session -t qv_history
 }
 scrollback_while_up
+# --- A program asks the terminal while the kernel is up ----------------------
+queries_while_up() {
+  start 100 30
+  cat >ask.sh <<'ASK'
+# Asks the cursor position and the device attributes on the screen named
+# by $2 and records the answers in hexadecimal into $1.
+stty raw -echo
+[ "$2" = alternate ] && printf '\033[?1049h'
+printf 'xyz\033[6n\033[>c\033[c'
+perl -e 'binmode STDIN; $b = ""; while (sysread(STDIN, $c, 1)) { $b .= $c; last if $b =~ /\e\[\?[0-9;]*c$/ }
+         open F, ">", "$ARGV[0].tmp"; print F unpack("H*", $b); close F; rename "$ARGV[0].tmp", $ARGV[0]' "$1"
+[ "$2" = alternate ] && printf '\033[?1049l'
+stty sane
+echo asked
+ASK
+  for where in normal alternate; do
+    for s in "$plain" "$under"; do
+      rm -f "$s.answers"
+      tmux send-keys -t "$s" "clear; sleep 2; sh ask.sh $s.answers $where" Enter
+    done
+    hotkey
+    wait_for "$under" "╔" || fail "the kernel did not pop up before the queries ($where screen)"
+    for _ in $(seq 100); do [ -f "$under.answers" ] && break; sleep 0.1; done
+    [ -f "$under.answers" ] || fail "a program asking while the kernel was up got no answer ($where screen)"
+    hotkey
+    wait_gone "$under" "╔" || fail "the kernel did not pop down after the queries ($where screen)"
+    for s in "$plain" "$under"; do wait_for "$s" "asked" || fail "the queries did not end in $s"; done
+    cmp -s "$plain.answers" "$under.answers" ||
+      fail "answers on the $where screen: $(cat "$under.answers") under qvrt, $(cat "$plain.answers") plain"
+  done
+  run_both "echo after the queries"
+  same_screens "the screen after the queries differs"
+}
+queries_while_up
 echo "PASS"

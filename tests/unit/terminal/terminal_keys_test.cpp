@@ -76,7 +76,7 @@ TEST(TerminalKeys, DecodesTheSequencesTerminalsSend) {
       {"\x1c\x1d\x1e\x1f", "{Ctrl+\\}{Ctrl+]}{Ctrl+^}{Ctrl+_}"},
       {"\x1b[97;5u", "{Ctrl+A}"},
       {"\x1b\x1b", "{Esc}{Esc}"},
-      {"\x1b", "{Esc}"},                            // at once, without waiting for more
+      {"\x1b", "{Esc}"},                            // once nothing more came
       {"\xc3\xa9\xe2\x82\xac", "{Char:82}<pass>"},  // é is code page 437's, € is not
       // No PC code: passed on whole, never made into one.
       {"\xe2\x99\xa5\xe2\x86\x92\xe2\x98\xba\xe2\x80\xa2", "<pass><pass><pass><pass>"},  // ♥→☺•
@@ -97,6 +97,41 @@ TEST(TerminalKeys, DecodesTheSequencesTerminalsSend) {
   EXPECT_EQ(keysOf(decodeAll(std::string(1, '\0'))), "{Char:00}");  // Ctrl+Space
 }
 
+TEST(TerminalKeys, TheTerminalsAnswersAreToldFromKeys) {
+  struct Case {
+    std::string bytes;
+    std::vector<bool> replies;  // per key
+  } cases[] = {
+      {"\x1b[?62;22c\x1b[>41;380;0c\x1b[12;40R", {true, true, false}},  // the last may be Shift+F3
+      {"\x1b[?2004;2$y\x1b[0n\x1b[8;24;80t\x1b[?5;1;1R", {true, true, true, true}},
+      {"\x1b]11;rgb:1e1e/1e1e/1e1e\x07\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {true, true}},
+      {"\x1bP>|term 1.0\x1b\\\x1bP1$r0m\x1b\\\x1bPa", {true, true, false, false}},  // Alt+P, a
+      {"\x1b[1;5A\x1b[c\x1bO", {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    auto keys = decodeAll(c.bytes);
+    EXPECT_EQ(bytesOf(keys), c.bytes) << c.bytes.substr(1);
+    std::vector<bool> replies;
+    for (const TypedKey& k : keys) {
+      replies.push_back(k.reply);
+      if (k.reply) {
+        EXPECT_EQ(k.keys, "") << "an answer is no key: " << k.bytes.substr(1);
+      }
+    }
+    EXPECT_EQ(replies, c.replies) << c.bytes.substr(1);
+  }
+  // An answer cut by a read waits for its end; Alt with ] alone is still typed.
+  TerminalKeyDecoder d;
+  EXPECT_TRUE(d.feed("\x1b]11;rgb:00").empty());
+  auto rest = d.feed("00/0000/0000\x07");
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_TRUE(rest[0].reply);
+  EXPECT_TRUE(d.feed("\x1b]").empty());
+  auto alt = d.flush();
+  ASSERT_EQ(alt.size(), 1u);
+  EXPECT_EQ(alt[0].fallback, "{Esc}]");
+}
+
 TEST(TerminalKeys, KeysWithoutPcCodeKeepWhatTheKernelGetsOfThem) {
   auto keys = decodeAll("\x1b:\x1b\x7f\xe2\x99\xa5");
   ASSERT_EQ(keys.size(), 3u);
@@ -107,7 +142,8 @@ TEST(TerminalKeys, KeysWithoutPcCodeKeepWhatTheKernelGetsOfThem) {
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsKeepTheirBytes) {
   const std::string all =
-      "ab\x1b[1;2E\x1b[15~\x1bOP\xc3\xa9\x1b[[B{z\r\x1b[200~pa\r\nste\x1b[201~\xe2\x9c\x93";
+      "ab\x1b[1;2E\x1b[15~\x1bOP\xc3\xa9\x1b[[B{z\r\x1b[200~pa\r\nste\x1b[201~\xe2\x9c\x93"
+      "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b\x1b[?62;22c\x1bP>|term 1.0\x1b\\";
   const std::string whole = mergedKeysOf(decodeAll(all));
   for (size_t cut = 0; cut <= all.size(); ++cut) {
     TerminalKeyDecoder d;
@@ -115,10 +151,7 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsKeepTheirBytes) {
     for (TypedKey& k : d.feed(all.substr(cut))) out.push_back(k);
     for (TypedKey& k : d.flush()) out.push_back(k);
     EXPECT_EQ(bytesOf(out), all) << "cut at " << cut;
-    // A lone ESC at the end of a read is the Esc key; every other cut decodes the same.
-    if (cut == 0 || all[cut - 1] != '\x1b') {
-      EXPECT_EQ(mergedKeysOf(out), whole) << "cut at " << cut;
-    }
+    EXPECT_EQ(mergedKeysOf(out), whole) << "cut at " << cut;
   }
 }
 
