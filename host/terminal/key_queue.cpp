@@ -3,9 +3,11 @@
 #include "host/terminal/key_queue.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/kernel_entry.h"
 #include "host/terminal/pty_process.h"
+#include "host/terminal/trace_log.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
 
@@ -25,6 +27,12 @@ uint16_t plainWord(uint16_t word) {
   return word;
 }
 
+std::string hexWord(uint16_t word) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04X", word);
+  return s;
+}
+
 }  // namespace
 
 KeyQueue::KeyQueue(PtyProcess& pty, std::optional<std::vector<KeyEvent>> hotKey,
@@ -37,7 +45,10 @@ KeyQueue::KeyQueue(PtyProcess& pty, std::optional<std::vector<KeyEvent>> hotKey,
 std::optional<std::string> KeyQueue::typedBytes(uint16_t word) {
   if (typedWords_.empty()) return std::nullopt;
   auto [typed, bytes] = typedWords_.front();
-  if (word != typed && word != plainWord(typed)) return std::nullopt;
+  if (word != typed && word != plainWord(typed)) {
+    trace("word " + hexWord(word) + " read, not the one typed: encoded by the emulator");
+    return std::nullopt;
+  }
   typedWords_.pop_front();
   return bytes;
 }
@@ -47,19 +58,23 @@ bool KeyQueue::deliverOne(Machine& m, bool fg) {
     PendingKey burst = std::move(events_.front());
     events_.pop_front();
     if (fg && !kernelMayTakeText()) {
+      trace("burst to the foreground in one write");
       pty_.write(burst.bytes);
       return true;
     }
+    trace("burst to the keyboard key by key");
     for (auto k = burst.parts.rbegin(); k != burst.parts.rend(); ++k)
       events_.push_front(pending(*k));
   }
   PendingKey& p = events_.front();
   if (p.passOn && fg) {
+    trace("no PC code: to the foreground", p.bytes);
     pty_.write(p.bytes);
     events_.pop_front();
     return true;
   }
   if (p.next >= p.events.size()) {  // passed on, but the kernel has it now: nothing of it
+    trace("no PC code, the kernel up: dropped", p.bytes);
     events_.pop_front();
     return false;
   }
@@ -83,6 +98,7 @@ bool KeyQueue::deliverOne(Machine& m, bool fg) {
       mem.read16(bda::kSegment, bda::kKeyBufferTail) != tail) {
     notedId_ = id;
     typedWords_.emplace_back(mem.read16(bda::kSegment, tail), bytes);
+    trace("stored for the foreground as word " + hexWord(typedWords_.back().first), bytes);
   }
   return true;
 }
@@ -91,6 +107,7 @@ void KeyQueue::add(const std::vector<TypedKey>& keys) {
   std::vector<TypedKey> typed;
   for (const TypedKey& k : keys) {
     if (k.reply) {
+      trace("answer of the terminal to the foreground", k.bytes);
       pty_.write(k.bytes);  // the foreground asked: its answer, whoever has the keyboard
     } else {
       typed.push_back(k);
@@ -103,6 +120,7 @@ void KeyQueue::add(const std::vector<TypedKey>& keys) {
       burst.id = ++lastId_;
       for (auto k = it; k != end; ++k) burst.bytes += k->bytes;
       burst.parts.assign(it, end);
+      trace("burst of " + std::to_string(burst.parts.size()) + " keys");
       events_.push_back(std::move(burst));
       it = end;
     } else {
@@ -114,6 +132,7 @@ void KeyQueue::add(const std::vector<TypedKey>& keys) {
 }
 
 KeyQueue::PendingKey KeyQueue::pending(const TypedKey& k) {
+  trace("key " + (k.keys.empty() ? "without PC code " + k.fallback : k.keys), k.bytes);
   PendingKey p;
   p.bytes = k.bytes;
   p.id = ++lastId_;

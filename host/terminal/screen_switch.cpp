@@ -9,6 +9,7 @@
 #include "host/terminal/pty_process.h"
 #include "host/terminal/terminal_sequences.h"
 #include "host/terminal/terminal_signals.h"
+#include "host/terminal/trace_log.h"
 #include "kernel/platform/bios_data.h"
 #include "kernel/platform/machine.h"
 
@@ -52,6 +53,8 @@ void ScreenSwitch::renderKernel(Machine& m) {
     // foreground's screen and scrollback stay as they are; on the
     // alternate screen it draws over the foreground's.
     ownScreen_ = !screen_.altScreen();
+    trace(ownScreen_ ? "kernel screen, on the alternate screen"
+                     : "kernel screen, over the foreground's alternate screen");
     terminal_.beginKernelScreen(ownScreen_);
     if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
     replay_.clear();
@@ -78,6 +81,11 @@ void ScreenSwitch::showForeground() {
   std::string cut = queries_.release();  // a sequence the foreground did not finish
   if (ownScreen_) replay_.append(cut);
   const bool whole = ownScreen_ && !replay_.dropped();
+  trace("foreground screen: " + (ownScreen_
+                                     ? "replay of " + std::to_string(replay_.size()) + " bytes, " +
+                                           std::to_string(replay_.lines()) + " lines" +
+                                           (whole ? "" : ", the oldest dropped, then a redraw")
+                                     : std::string("redraw")));
   if (ownScreen_) replay_.replay([this](std::string_view s) { terminal_.write(s); });
   if (whole) {
     terminal_.write(screen_.cursorLook());
@@ -115,6 +123,9 @@ void ScreenSwitch::foregroundOutput(std::string_view out) {
 }
 
 void ScreenSwitch::answer(const TerminalQuery& q) {
+  trace(q.kind == TerminalQuery::Kind::CursorPosition ? "query answered from the screen"
+                                                      : "query asked of the terminal",
+        q.bytes);
   if (q.kind == TerminalQuery::Kind::CursorPosition) {
     pty_.write("\x1b[" + std::to_string(screen_.cursorRow() + 1) + ";" +
                std::to_string(screen_.cursorColumn() + 1) + "R");
@@ -135,6 +146,7 @@ bool ScreenSwitch::modeChange(std::string_view out) {
 }
 
 void ScreenSwitch::resized() {
+  trace("resized to " + std::to_string(screen_.rows()) + " x " + std::to_string(screen_.columns()));
   viewDirty_ = true;
   if (terminal_.kernelScreen()) {
     if (ownScreen_) terminal_.write(screen_.redraw());

@@ -35,6 +35,7 @@
 #include "host/terminal/serial_device.h"
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_signals.h"
+#include "host/terminal/trace_log.h"
 #include "host/terminal/user_terminal.h"
 #include "kernel/core/machine_code.h"
 #include "kernel/platform/bios.h"
@@ -477,6 +478,10 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
       return 2;
     }
   }
+  if (!openTrace(error)) {
+    if (printer != nullptr) printerPipe ? pclose(printer) : std::fclose(printer);
+    return 2;
+  }
   int rows = UserTerminal::kRows, columns = UserTerminal::kColumns;
   UserTerminal().size(rows, columns);
   // The shell's terminal starts as the user's is now, before qvrt takes it raw.
@@ -546,6 +551,7 @@ int runTerminal(const CommandLine& cl, const ProcessMain& kernel, std::string& e
     if (!startError.empty()) error = startError;
   }
   if (printer != nullptr) printerPipe ? pclose(printer) : std::fclose(printer);
+  closeTrace();
   return status;
 }
 

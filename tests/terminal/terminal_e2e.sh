@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal host end to end, driven through tmux: the shell under the
 # kernel, the hot key up and down over it, a command typed in between, the
-# installation refusal from inside the shell, and the shell's end ending qvrt.
+# trace of where keys went, the installation refusal from inside the shell,
+# and the shell's end ending qvrt.
 #
 #   terminal_e2e.sh QVRT QVASM QVCALL QVC
 set -euo pipefail
@@ -40,7 +41,7 @@ hotkey() { sleep 0.6; tmux send-keys -t "$session" -H 1b 5b 45; }
 
 cd "$work"
 tmux new-session -d -s "$session" -x 100 -y 30 \
-  "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; sleep 30"
+  "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR QVRT_TRACE=$work/trace.log $qvrt --exec 'env PS1=shell\\> bash --norc --noprofile -i'; echo qvrt-ended-\$?; sleep 30"
 
 wait_for "shell>" || fail "the shell's prompt did not appear"
 tmux send-keys -t "$session" "echo one-\$((40+2))" Enter
@@ -56,6 +57,11 @@ screen | grep -qF "one-42" || fail "the shell's screen did not come back"
 
 tmux send-keys -t "$session" "echo two" Enter
 wait_for "two" || fail "the shell does not run commands after a pop-down"
+# The trace names where the keys went and which screen was shown.
+for line in 'key {HotKey} "\e[E"' 'kernel screen, on the alternate screen' \
+  'foreground screen: replay of' 'key t "t"' 'stored for the foreground as word 1474 "t"'; do
+  grep -qF -- "$line" "$work/trace.log" || fail "the trace has no line with '$line'"
+done
 
 tmux send-keys -t "$session" "$qvrt; echo inner-\$?" Enter
 wait_for "Quorvale already installed, press hot key to activate" ||
