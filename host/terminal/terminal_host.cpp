@@ -221,7 +221,19 @@ class TerminalHost : public HostIo {
     if (api_)
       for (int fd : api_->fds())
         if (n < static_cast<int>(std::size(fds))) fds[n++] = {fd, POLLIN, 0};
-    int timeout = !block ? 0 : decoder_.pending() ? kCutTimeoutMs : -1;
+    // A sequence cut by a read waits from when its last bytes came, not from
+    // each wake-up (ticks come more often than it waits).
+    int cutLeft = -1;
+    if (decoder_.pending()) {
+      auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - cutSince_);
+      cutLeft = static_cast<int>(std::max<int64_t>(0, kCutTimeoutMs - waited.count()));
+      if (cutLeft == 0) {
+        keys_.add(decoder_.flush());
+        cutLeft = -1;
+      }
+    }
+    int timeout = !block ? 0 : cutLeft;
     // A connection that is late with its request is ended on time.
     const int apiTimeout = api_ ? api_->timeoutMs() : -1;
     if (apiTimeout >= 0 && (timeout < 0 || apiTimeout < timeout)) timeout = apiTimeout;
@@ -238,8 +250,10 @@ class TerminalHost : public HostIo {
         later_ += "qvrt: the terminal is gone\n";
         m.halt(1);
       }
-      if (got > 0)
+      if (got > 0) {
         keys_.add(decoder_.feed(std::string_view(input_.data(), static_cast<size_t>(got))));
+        if (decoder_.pending()) cutSince_ = std::chrono::steady_clock::now();
+      }
     }
     if (timerIndex >= 0 && (fds[timerIndex].revents & POLLIN)) {
       uint64_t expirations = 0;
@@ -268,6 +282,7 @@ class TerminalHost : public HostIo {
   std::vector<char> input_ = std::vector<char>(65536);  // a paste comes in a few reads
   SpeakerAudio speaker_;
   TerminalKeyDecoder decoder_;
+  std::chrono::steady_clock::time_point cutSince_;  // when the held bytes came
   uint64_t kernelRuns_ = 0;
   uint64_t ticksDue_ = 0;
   int timerFd_ = -1;
