@@ -368,47 +368,40 @@ bool ForegroundScreen::sendKey(uint16_t word) {
     vterm_keyboard_unichar(vt_, cp437::glyph(ch), VTERM_MOD_NONE);
     return true;
   }
-  // Extended keys: the cursor block, function keys and Alt combinations.
-  switch (scan) {
-    case kUp: return send(VTERM_KEY_UP, 0);
-    case kDown: return send(VTERM_KEY_DOWN, 0);
-    case kLeft: return send(VTERM_KEY_LEFT, 0);
-    case kRight: return send(VTERM_KEY_RIGHT, 0);
-    case kHome: return send(VTERM_KEY_HOME, 0);
-    case kEnd: return send(VTERM_KEY_END, 0);
-    case kPgUp: return send(VTERM_KEY_PAGEUP, 0);
-    case kPgDn: return send(VTERM_KEY_PAGEDOWN, 0);
-    case kIns: return send(VTERM_KEY_INS, 0);
-    case kDel: return send(VTERM_KEY_DEL, 0);
-    case 0x73: return send(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
-    case 0x74: return send(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
-    case 0x75: return send(VTERM_KEY_END, VTERM_MOD_CTRL);
-    case 0x76: return send(VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL);
-    case 0x77: return send(VTERM_KEY_HOME, VTERM_MOD_CTRL);
-    case 0x84: return send(VTERM_KEY_PAGEUP, VTERM_MOD_CTRL);
-    case 0x8D: return send(VTERM_KEY_UP, VTERM_MOD_CTRL);
-    case 0x91: return send(VTERM_KEY_DOWN, VTERM_MOD_CTRL);
-    case kTab: return send(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
-    case kF11: return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(11)), 0);
-    case kF12: return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(12)), 0);
-    default: break;
+  // Extended keys: the cursor block, function keys and Alt combinations, by
+  // the scan codes of the BIOS words the key table gives them.
+  struct CursorKey {
+    uint8_t scan;
+    VTermKey key;
+  };
+  static constexpr CursorKey kCursorKeys[] = {
+      {kUp, VTERM_KEY_UP},       {kDown, VTERM_KEY_DOWN},     {kLeft, VTERM_KEY_LEFT},
+      {kRight, VTERM_KEY_RIGHT}, {kHome, VTERM_KEY_HOME},     {kEnd, VTERM_KEY_END},
+      {kPgUp, VTERM_KEY_PAGEUP}, {kPgDn, VTERM_KEY_PAGEDOWN}, {kIns, VTERM_KEY_INS},
+      {kDel, VTERM_KEY_DEL},
+  };
+  auto scanOf = [](uint16_t biosWord) { return biosWord >> 8; };
+  for (const CursorKey& k : kCursorKeys) {
+    if (scan == k.scan) return send(k.key, 0);
+    const KeyWords w = extendedKeyWords(k.scan);
+    if (w.ctrl != 0 && scan == scanOf(w.ctrl)) return send(k.key, VTERM_MOD_CTRL);
   }
-  if (scan >= kF1 && scan < kF1 + 10)
-    return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - kF1 + 1)), 0);
-  // Shift, Ctrl and Alt with F1-F10 (0x54.., 0x5E.., 0x68..), F11/F12 (0x87..0x8C).
-  static constexpr int kMods[3] = {VTERM_MOD_SHIFT, VTERM_MOD_CTRL, VTERM_MOD_ALT};
-  if (scan >= 0x54 && scan < 0x72) {
-    int group = (scan - 0x54) / 10, n = (scan - 0x54) % 10 + 1;
-    return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), kMods[group]);
-  }
-  if (scan >= 0x87 && scan <= 0x8C) {
-    int group = (scan - 0x87) / 2, n = 11 + (scan - 0x87) % 2;
-    return send(static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), kMods[group]);
+  if (scan == kTab) return send(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  for (int n = 1; n <= 12; ++n) {
+    const KeyWords w = keyWords(static_cast<uint8_t>(n <= 10 ? kF1 + n - 1 : kF11 + n - 11));
+    const auto key = static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
+    if (scan == scanOf(w.normal)) return send(key, 0);
+    if (scan == scanOf(w.shift)) return send(key, VTERM_MOD_SHIFT);
+    if (scan == scanOf(w.ctrl)) return send(key, VTERM_MOD_CTRL);
+    if (scan == scanOf(w.alt)) return send(key, VTERM_MOD_ALT);
   }
   // Alt with a letter or digit: the key's own character with Alt.
-  if (scan >= 0x78 && scan <= 0x81) {
-    vterm_keyboard_unichar(vt_, scan == 0x81 ? '0' : '1' + (scan - 0x78), VTERM_MOD_ALT);
-    return true;
+  for (char digit : std::string_view("1234567890")) {
+    auto k = keyForChar(static_cast<uint8_t>(digit));
+    if (k && scan == scanOf(keyWords(k->scan).alt)) {
+      vterm_keyboard_unichar(vt_, static_cast<uint32_t>(digit), VTERM_MOD_ALT);
+      return true;
+    }
   }
   uint8_t letter = keyWords(scan).normal & 0xFF;
   if (isLetter(scan) && letter) {

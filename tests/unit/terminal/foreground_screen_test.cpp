@@ -106,6 +106,44 @@ TEST(ForegroundScreen, AnswersGoToTheProgramOnlyWhenAsked) {
   EXPECT_EQ(replies, "\x1b[A");
 }
 
+// A key the kernel fed (no bytes typed for it) reaches the program as a
+// terminal sends it; Shift+F4 and Shift+F5 have the make codes of F11 and F12.
+TEST(ForegroundScreen, FedKeysAreSentAsATerminalSendsThem) {
+  struct Case {
+    uint16_t word;
+    const char* what;
+    std::string sent;
+  } cases[] = {
+      {0x4800, "Up", "\x1b[A"},
+      {0x8DE0, "Ctrl+Up (grey)", "\x1b[1;5A"},
+      {0x7300, "Ctrl+Left", "\x1b[1;5D"},
+      {0x7700, "Ctrl+Home", "\x1b[1;5H"},
+      {0x3B00, "F1", "\x1bOP"},
+      {0x5700, "Shift+F4", "\x1b[1;2S"},
+      {0x5800, "Shift+F5", "\x1b[15;2~"},
+      {0x6100, "Ctrl+F4", "\x1b[1;5S"},
+      {0x8500, "F11", "\x1b[23~"},
+      {0x8600, "F12", "\x1b[24~"},
+      {0x8C00, "Alt+F12", "\x1b[24;3~"},
+      {0x7800, "Alt+1",
+       "\x1b"
+       "1"},
+      {0x8100, "Alt+0",
+       "\x1b"
+       "0"},
+      {0x1E00, "Alt+A",
+       "\x1b"
+       "a"},
+      {0x0F00, "Shift+Tab", "\x1b[Z"},
+  };
+  for (const Case& c : cases) {
+    std::string sent;
+    ForegroundScreen screen(5, 20, [&](std::string_view s) { sent += s; });
+    EXPECT_TRUE(screen.key(c.word)) << c.what;
+    EXPECT_EQ(sent, c.sent) << c.what;
+  }
+}
+
 // Output that crashed, corrupted or hung the emulator behind the screen: each
 // leaves a screen that still works (a sequence after it draws as it should).
 TEST(ForegroundScreen, OutputThatBrokeTheEmulatorLeavesAWorkingScreen) {
