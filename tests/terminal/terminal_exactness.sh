@@ -259,11 +259,12 @@ scrollback_while_up
 queries_while_up() {
   start 100 30
   cat >ask.sh <<'ASK'
-# Asks the cursor position and the device attributes on the screen named
-# by $2 and records the answers in hexadecimal into $1.
+# Asks the cursor position, the background colour, the version and the device
+# attributes on the screen named by $2 and records the answers in hexadecimal
+# into $1.
 stty raw -echo
 [ "$2" = alternate ] && printf '\033[?1049h'
-printf 'xyz\033[6n\033[>c\033[c'
+printf 'xyz\033[6n\033]11;?\033\\\033[>q\033[>c\033[c'
 perl -e 'binmode STDIN; $b = ""; while (sysread(STDIN, $c, 1)) { $b .= $c; last if $b =~ /\e\[\?[0-9;]*c$/ }
          open F, ">", "$ARGV[0].tmp"; print F unpack("H*", $b); close F; rename "$ARGV[0].tmp", $ARGV[0]' "$1"
 [ "$2" = alternate ] && printf '\033[?1049l'
