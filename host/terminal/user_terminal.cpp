@@ -2,6 +2,7 @@
 // cells drawn on it with code page 437 glyphs and the 16 PC colours.
 #include "host/terminal/user_terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ void emit(std::string_view s) {
       s.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Left non-blocking by a program before: the terminal is full, not gone.
+      pollfd out{1, POLLOUT, 0};
+      poll(&out, 1, -1);
     } else {
       return;
     }
