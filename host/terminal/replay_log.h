@@ -20,7 +20,7 @@ class ReplayLog {
   struct Limits {
     size_t memory = size_t{8} << 20;   // kept in memory; the older part is spilled
     size_t lines = 100000;             // always kept while the bytes allow
-    size_t enough = size_t{16} << 20;  // beyond this, lines past `lines` are dropped
+    size_t enough = size_t{8} << 20;   // beyond this, lines past `lines` are dropped
     size_t most = size_t{256} << 20;   // beyond this, the oldest lines are dropped
     size_t segment = size_t{1} << 20;  // the unit of spilling and dropping
   };

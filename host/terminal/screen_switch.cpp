@@ -100,6 +100,7 @@ void ScreenSwitch::showForeground() {
   }
   noteAlternateScreen(screen_.altScreen());
   viewDirty_ = true;  // the kernel put back the view of the pop-up's time
+  trace("foreground screen shown");
 }
 
 void ScreenSwitch::foregroundOutput(std::string_view out) {
