@@ -103,16 +103,7 @@ bool KeyQueue::deliverOne(Machine& m, bool fg) {
   return true;
 }
 
-void KeyQueue::add(const std::vector<TypedKey>& keys) {
-  std::vector<TypedKey> typed;
-  for (const TypedKey& k : keys) {
-    if (k.reply) {
-      trace("answer of the terminal to the foreground", k.bytes);
-      pty_.write(k.bytes);  // the foreground asked: its answer, whoever has the keyboard
-    } else {
-      typed.push_back(k);
-    }
-  }
+void KeyQueue::add(const std::vector<TypedKey>& typed) {
   for (auto it = typed.begin(); it != typed.end();) {
     auto end = std::find_if_not(it, typed.end(), [this](const TypedKey& k) { return text(k); });
     if (static_cast<size_t>(end - it) >= kBurstKeys) {

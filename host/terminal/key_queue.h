@@ -29,8 +29,9 @@ class KeyQueue {
   KeyQueue(PtyProcess& pty, std::optional<std::vector<KeyEvent>> hotKey,
            const uint64_t& kernelRuns);
 
-  // The keys of one read, in order; a run of text keys long enough to be a
-  // burst (a paste without bracketed-paste mode) waits as one.
+  // The keys of one read, in order (no answers of the terminal among them);
+  // a run of text keys long enough to be a burst (a paste without
+  // bracketed-paste mode) waits as one.
   void add(const std::vector<TypedKey>& keys);
   bool empty() const { return events_.empty(); }
   // Gives the next event of the first waiting key to the machine (`fg`: the

@@ -124,14 +124,16 @@ void ScreenSwitch::foregroundOutput(std::string_view out) {
 }
 
 void ScreenSwitch::answer(const TerminalQuery& q) {
-  trace(q.kind == TerminalQuery::Kind::CursorPosition ? "query answered from the screen"
-                                                      : "query asked of the terminal",
-        q.bytes);
   if (q.kind == TerminalQuery::Kind::CursorPosition) {
+    trace("query answered from the screen", q.bytes);
     pty_.write("\x1b[" + std::to_string(screen_.cursorRow() + 1) + ";" +
                std::to_string(screen_.cursorColumn() + 1) + "R");
+  } else if (std::string known = facts_.answerTo(q.bytes); !known.empty()) {
+    trace("query answered as the terminal did before", q.bytes);
+    pty_.write(known);
   } else {
-    terminal_.write(q.bytes);  // its answer comes as typed input, passed on (KeyQueue)
+    trace("query asked of the terminal", q.bytes);
+    terminal_.write(q.bytes);  // its answer comes as typed input, passed on
   }
 }
 

@@ -24,8 +24,10 @@ class ScreenSwitch {
  public:
   // `blink`: attribute bit 7 blinks on the kernel's screen. `pty` takes the
   // answers to the foreground's queries while the kernel is up.
-  ScreenSwitch(UserTerminal& terminal, ForegroundScreen& screen, PtyProcess& pty, bool blink)
-      : terminal_(terminal), screen_(screen), pty_(pty), blink_(blink) {}
+  // `facts` answers what the terminal said of itself before.
+  ScreenSwitch(UserTerminal& terminal, ForegroundScreen& screen, PtyProcess& pty,
+               const TerminalFacts& facts, bool blink)
+      : terminal_(terminal), screen_(screen), pty_(pty), facts_(facts), blink_(blink) {}
 
   // The display before anything runs: until the foreground shows its
   // screen there, what differs from this is the kernel's.
@@ -66,6 +68,7 @@ class ScreenSwitch {
   UserTerminal& terminal_;
   ForegroundScreen& screen_;
   PtyProcess& pty_;
+  const TerminalFacts& facts_;
   bool blink_;
   bool started_ = false;
   std::array<uint16_t, UserTerminal::kCells> view_{};

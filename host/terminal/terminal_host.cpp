@@ -60,7 +60,7 @@ class TerminalHost : public HostIo {
         pty_(pty),
         hotKeyName_(std::move(hotKeyName)),
         keys_(pty, std::move(hotKey), kernelRuns_),
-        switch_(terminal_, screen, pty, blink) {
+        switch_(terminal_, screen, pty, facts_, blink) {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     itimerspec period{};
     period.it_interval.tv_nsec = kTickNanoseconds;
@@ -202,6 +202,22 @@ class TerminalHost : public HostIo {
     switch_.resized();
   }
 
+  // The keys of a read to the queue; the terminal's answers to the foreground
+  // at once, whoever has the keyboard, and noted for later questions.
+  void addKeys(const std::vector<TypedKey>& keys) {
+    std::vector<TypedKey> typed;
+    for (const TypedKey& k : keys) {
+      if (!k.reply) {
+        typed.push_back(k);
+        continue;
+      }
+      trace("answer of the terminal to the foreground", k.bytes);
+      facts_.note(k.bytes);
+      pty_.write(k.bytes);
+    }
+    keys_.add(typed);
+  }
+
   // Reads what is there (blocking until something is when `block`).
   void waitForInput(Machine& m, bool block) {
     followResize();
@@ -229,7 +245,7 @@ class TerminalHost : public HostIo {
           std::chrono::steady_clock::now() - cutSince_);
       cutLeft = static_cast<int>(std::max<int64_t>(0, kCutTimeoutMs - waited.count()));
       if (cutLeft == 0) {
-        keys_.add(decoder_.flush());
+        addKeys(decoder_.flush());
         cutLeft = -1;
       }
     }
@@ -240,7 +256,7 @@ class TerminalHost : public HostIo {
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0) return;  // a signal (a resize): the caller loops
     if (ready == 0) {
-      if (block && decoder_.pending()) keys_.add(decoder_.flush());
+      if (block && decoder_.pending()) addKeys(decoder_.flush());
       if (api_) serviceApi(m);
       return;
     }
@@ -251,7 +267,7 @@ class TerminalHost : public HostIo {
         m.halt(1);
       }
       if (got > 0) {
-        keys_.add(decoder_.feed(std::string_view(input_.data(), static_cast<size_t>(got))));
+        addKeys(decoder_.feed(std::string_view(input_.data(), static_cast<size_t>(got))));
         if (decoder_.pending()) cutSince_ = std::chrono::steady_clock::now();
       }
     }
@@ -290,6 +306,7 @@ class TerminalHost : public HostIo {
   PtyProcess& pty_;
   std::string hotKeyName_;
   KeyQueue keys_;
+  TerminalFacts facts_;  // before switch_, which answers from it
   ScreenSwitch switch_;
   ApiServer* api_ = nullptr;
   std::FILE* printer_ = nullptr;

@@ -56,6 +56,21 @@ std::optional<Kind> stringQuery(std::string_view s) {
 
 }  // namespace
 
+void TerminalFacts::note(std::string_view a) {
+  if (a.starts_with("\x1b[?") && a.ends_with('c')) answers_[kPrimary] = a;
+  if (a.starts_with("\x1b[>") && a.ends_with('c')) answers_[kSecondary] = a;
+  if (a.starts_with("\x1bP!|")) answers_[kTertiary] = a;
+  if (a.starts_with("\x1bP>|")) answers_[kVersion] = a;
+}
+
+std::string TerminalFacts::answerTo(std::string_view q) const {
+  if (q == "\x1b[c" || q == "\x1b[0c") return answers_[kPrimary];
+  if (q == "\x1b[>c" || q == "\x1b[>0c") return answers_[kSecondary];
+  if (q == "\x1b[=c" || q == "\x1b[=0c") return answers_[kTertiary];
+  if (q == "\x1b[>q" || q == "\x1b[>0q") return answers_[kVersion];
+  return {};
+}
+
 std::vector<TerminalQuery> QueryScanner::scan(std::string_view out, std::string& rest) {
   std::vector<TerminalQuery> found;
   size_t plain = 0;  // start of the bytes not yet given to `rest` in the ground state

@@ -24,6 +24,21 @@ struct TerminalQuery {
   bool operator==(const TerminalQuery&) const = default;
 };
 
+// What the user's terminal said of itself (its device attributes and
+// version), kept from its answers so that the same question is answered at
+// once the next time.
+class TerminalFacts {
+ public:
+  // An answer of the terminal, whatever it answers.
+  void note(std::string_view answer);
+  // The kept answer to `query`, or empty when there is none.
+  std::string answerTo(std::string_view query) const;
+
+ private:
+  enum Fact { kPrimary, kSecondary, kTertiary, kVersion, kFacts };
+  std::string answers_[kFacts];
+};
+
 class QueryScanner {
  public:
   // The queries of `out`; what is not one is appended to `rest`, except a

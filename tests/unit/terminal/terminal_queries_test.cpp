@@ -70,6 +70,33 @@ TEST(TerminalQueries, QueriesAreTakenOutOfTheOutputWhereverAReadCutsThem) {
     }
 }
 
+TEST(TerminalQueries, TheTerminalsWordOnItselfIsKeptForTheSameQuestion) {
+  TerminalFacts facts;
+  for (const char* q : {"\x1b[c", "\x1b[>c", "\x1b[=c", "\x1b[>q"})
+    EXPECT_EQ(facts.answerTo(q), "");
+  for (const char* a :
+       {"\x1b[?62;22c", "\x1b[>41;380;0c", "\x1bP!|00000000\x1b\\", "\x1bP>|term 1.0\x1b\\",
+        "\x1b[?2004;2$y", "\x1b[0n", "\x1b]11;rgb:0000/0000/0000\x07", "\x1bP1$r0m\x1b\\"})
+    facts.note(a);
+  struct Case {
+    const char* query;
+    const char* answer;
+  } cases[] = {
+      {"\x1b[c", "\x1b[?62;22c"},
+      {"\x1b[0c", "\x1b[?62;22c"},
+      {"\x1b[>c", "\x1b[>41;380;0c"},
+      {"\x1b[>0c", "\x1b[>41;380;0c"},
+      {"\x1b[=c", "\x1bP!|00000000\x1b\\"},
+      {"\x1b[>q", "\x1bP>|term 1.0\x1b\\"},
+      // What may change is asked each time.
+      {"\x1b[?2004$p", ""},
+      {"\x1b[5n", ""},
+      {"\x1b]11;?\x07", ""},
+      {"\x1bP$qm\x1b\\", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(facts.answerTo(c.query), c.answer) << c.query + 1;
+}
+
 TEST(TerminalQueries, AnEndlessStringIsPassedOnNotHeld) {
   QueryScanner scanner;
   std::string rest;
