@@ -3,8 +3,10 @@
 #include "kernel/core/decode_cache.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernel/core/arithmetic.h"
+#include "kernel/core/control_flow.h"
 #include "kernel/core/fast_operands.h"
 #include "kernel/core/opcode_info.h"
 #include "kernel/core/value_stack.h"
@@ -321,7 +323,108 @@ Decoded decode(const uint8_t* program, const uint8_t* data, uint16_t pc, bool sm
   return Decoder(data, out).run(program + pc, small);
 }
 
+// The frame of a NEXT whose loop body is at `body` when it is the newest,
+// its counter a number; None otherwise.
+ResolvedLoop resolveLoop(uint8_t* data, const ControlState& c, uint16_t body) {
+  ResolvedLoop loop;
+  if (c.forDepth < kForFrameSize) return loop;
+  const uint8_t* frame = &c.forStack[c.forDepth - kForFrameSize];
+  if (fast::word(frame + frame::kBody) != body) return loop;
+  const uint16_t entry = fast::scalarEntry(data, frame[frame::kVariable]);
+  NumericValue counter;
+  if (entry == 0 || !fast::entryNumber(data, entry, counter)) return loop;
+  const auto number = [&](int at, int type, int32_t& integer, double& real) {
+    if (frame[type] == kIntegerCell) {
+      integer = static_cast<int16_t>(fast::word(frame + at));
+      real = integer;
+      return true;
+    }
+    std::memcpy(&real, frame + at, 8);
+    return false;
+  };
+  const bool integerStep = number(frame::kStep, frame::kStepType, loop.stepI, loop.stepR);
+  const bool integerLimit = number(frame::kLimit, frame::kLimitType, loop.limitI, loop.limitR);
+  if (counter.isInteger && integerStep && integerLimit) {
+    loop.kind = ResolvedLoop::Integers;
+    loop.down = loop.stepI < 0;
+  } else if (!counter.isInteger) {
+    loop.kind = ResolvedLoop::Reals;
+    loop.down = std::signbit(loop.stepR);
+  } else {
+    return loop;
+  }
+  loop.depth = c.forDepth;
+  loop.counter = data + fast::word(data + entry + 3);
+  return loop;
+}
+
 }  // namespace
+
+void DecodeCache::resolve(FusedStatement& f, uint8_t* data, const ControlState& control,
+                          const void* const* plain, const void* const* resolved) const {
+  f.resolved = generation_;
+  f.loop = {};
+  FusedStep* target = nullptr;  // the statement's scalar target, not resolved yet
+  for (FusedStep& s : f.steps) {
+    s.code = plain[s.kind];
+    s.at = nullptr;
+    switch (s.kind) {
+      case FusedStep::VariableI:
+      case FusedStep::VariableR: {
+        const bool real = s.kind == FusedStep::VariableR;
+        const uint16_t entry = fast::scalarEntry(data, s.arg);
+        if (entry == 0 || fast::word(data + entry + 1) != (real ? 8 : 2) ||
+            !(data[entry] & (real ? vflag::kReal : vflag::kInteger)))
+          break;
+        s.at = data + fast::word(data + entry + 3);
+        s.code = resolved[s.kind];
+        break;
+      }
+      case FusedStep::ElementI:
+      case FusedStep::ElementR:
+      case FusedStep::TargetElement: {
+        const uint16_t record = fast::word(data + kSlotTableOffset + 2 * s.arg);
+        if (record == 0 ||
+            (data[record] & (vflag::kArray | vflag::kUndimensioned)) != vflag::kArray)
+          break;
+        s.at = data + record + kArrayHeaderSize;
+        s.bound = fast::word(data + record + 1);
+        s.code = resolved[s.kind];
+        break;
+      }
+      case FusedStep::TargetVariable: target = &s; break;
+      case FusedStep::StoreI:
+      case FusedStep::StoreR:
+      case FusedStep::UpdateI:
+      case FusedStep::UpdateR: {
+        // A scalar holding a number of the kind stored, with no other flag:
+        // stored in place it stays so, and its flags as they are.
+        const bool real = s.kind == FusedStep::StoreR || s.kind == FusedStep::UpdateR;
+        const uint16_t entry = target ? fast::scalarEntry(data, target->arg) : 0;
+        if (entry != 0 && data[entry] == (real ? vflag::kReal : vflag::kInteger) &&
+            fast::word(data + entry + 1) == (real ? 8 : 2)) {
+          s.at = data + fast::word(data + entry + 3);
+          s.code = resolved[s.kind];
+          target->code = resolved[FusedStep::TargetVariable];
+        }
+        target = nullptr;
+        break;
+      }
+      case FusedStep::End: target = nullptr; break;
+      case FusedStep::Next:
+        f.loop = resolveLoop(data, control, f.jumpTarget);
+        if (f.loop.kind != ResolvedLoop::None) s.code = resolved[s.kind];
+        return;
+      case FusedStep::Finish:
+      case FusedStep::Goto:
+      case FusedStep::Gosub:
+      case FusedStep::Return:
+      case FusedStep::JumpI:
+      case FusedStep::JumpR: return;
+      default: break;
+    }
+  }
+}
 
 FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data, uint16_t pc,
                                     const void* const* code) {

@@ -11,9 +11,19 @@
 // An entry remembers the bytes it was decoded from and is used only while
 // the program area still holds them, so whatever writes there (a POKE,
 // machine code, a file read, a new program) needs no notice: a changed
-// statement is decoded again. Jumps, returns and RESUME land on byte offsets
-// as always; one landing inside a statement finds the entry decoded from
-// there, or none.
+// statement is decoded again.
+//
+// Its steps also keep what they found in the variable area when the entry
+// was last run: the host address of a variable's number, of an array's
+// elements, the newest FOR frame's counter, step and limit. They hold while
+// the cache's generation is the one they were found in. The engine's steps
+// and fast paths store numbers only in place (a block of the same size, an
+// entry keeping its kind), which moves and retypes nothing; everything else
+// that can touch the variable area or the FOR frames (every handler, the
+// statement boundary's work, the error path, anything between two runs of
+// the engine) bumps the generation first, so nothing kept is stale. Jumps, returns and RESUME land
+// on byte offsets as always; one landing inside a statement finds the entry decoded from there, or
+// none.
 #pragma once
 
 #include <array>
@@ -25,6 +35,8 @@
 #include <new>
 
 namespace qv {
+
+struct ControlState;
 
 inline constexpr int kMaxFusedSteps = 16;
 inline constexpr int kMaxFusedBytes = 48;
@@ -78,7 +90,20 @@ struct FusedStep {
   };
   Kind kind;
   uint8_t arg;
-  const void* code = nullptr;  // where the engine runs this kind (its label)
+  uint16_t bound = 0;          // resolved: an array's upper bound
+  const void* code = nullptr;  // where the engine runs this step (its label)
+  uint8_t* at = nullptr;       // resolved: a variable's number, an array's first entry
+};
+
+// The newest FOR frame as a block's NEXT found it when the entry was resolved.
+struct ResolvedLoop {
+  enum Kind : uint8_t { None, Integers, Reals };
+  Kind kind = None;            // Integers: counter, step and limit; Reals: a real counter
+  bool down = false;           // a negative step: the loop ends below the limit
+  uint16_t depth = 0;          // the FOR stack's depth with the frame newest
+  uint8_t* counter = nullptr;  // the counter's number
+  int32_t stepI = 0, limitI = 0;
+  double stepR = 0.0, limitR = 0.0;
 };
 
 struct FusedStatement {
@@ -92,6 +117,8 @@ struct FusedStatement {
   bool valueIsReal = false;  // the kind of the number it assigns or tests
   uint8_t misses = 0;        // how often that happened
   uint16_t jumpTarget = 0;   // a jump's target, NEXT's loop body
+  uint64_t resolved = 0;     // the cache's generation its steps were resolved in
+  ResolvedLoop loop;         // its NEXT's frame, resolved
   std::array<FusedStep, kMaxFusedSteps + 1> steps{};  // ending with End
   // Constants: integers in `integers`, reals in `reals`, by the step's arg.
   std::array<int16_t, kMaxFusedSteps> integers{};
@@ -136,6 +163,11 @@ class DecodeCache {
 
   FusedStatement* const* index() const { return index_.get(); }
 
+  // What entries found in the variable area and the FOR frames holds until
+  // the next bump, which whatever may change them does first.
+  uint64_t generation() const { return generation_; }
+  void bump() { ++generation_; }
+
   // False when pc is known to start no statement to run as one.
   [[gnu::always_inline]] bool mayHold(uint16_t pc) const { return index_[pc] != none(); }
 
@@ -151,6 +183,14 @@ class DecodeCache {
     if (f != nullptr && f->matches(program + pc)) return f;
     return decode(program, data, pc, code);
   }
+
+  // Fits the steps of f to the variable area at `data` and the FOR frames
+  // as they are now: each step that can be given what it reads or writes
+  // (a variable's number of the kind it expects, a dimensioned array, the
+  // frame of its NEXT) runs at its label in `resolved` (by kind, null for
+  // none), the others at theirs in `plain`.
+  void resolve(FusedStatement& f, uint8_t* data, const ControlState& control,
+               const void* const* plain, const void* const* resolved) const;
 
   // A step of the statement at pc found a number of another kind.
   void miss(FusedStatement& f, uint16_t pc) {
@@ -175,6 +215,7 @@ class DecodeCache {
 
   uint16_t segment_ = 0;
   bool small_ = false;
+  uint64_t generation_ = 1;                         // entries start resolved in none
   std::unique_ptr<FusedStatement*[], Free> index_;  // per byte offset: null not looked at
   std::deque<FusedStatement> entries_;              // where the index points
 };

@@ -187,6 +187,19 @@ constexpr uint32_t kAtBoundary = 0x10000;
       &&setLine,         &&next,        &&jump,           &&gosub,
       &&returnFromGosub, &&end};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == FusedStep::End + 1);
+  // The forms of the steps over what resolve found, by kind; null for none.
+  static void* const kResolved[] = {nullptr,     nullptr,     &&variableIAt, &&variableRAt,
+                                    &&elementAt, &&elementAt, &&targetAt,    &&targetElementAt,
+                                    nullptr,     nullptr,     nullptr,       nullptr,
+                                    nullptr,     nullptr,     nullptr,       nullptr,
+                                    nullptr,     nullptr,     nullptr,       nullptr,
+                                    nullptr,     nullptr,     nullptr,       nullptr,
+                                    &&storeIAt,  &&storeRAt,  &&updateIAt,   &&updateRAt,
+                                    nullptr,     nullptr,     nullptr,       nullptr,
+                                    nullptr,     &&nextAt,    nullptr,       nullptr,
+                                    nullptr,     nullptr};
+  static_assert(sizeof(kResolved) / sizeof(kResolved[0]) == FusedStep::End + 1);
+  const uint64_t generation = k.interp.decodeCache.generation();
   DecodeCache& cache = k.interp.decodeCache;
   FusedStatement* const* const index = cache.index();
   // Decoded statements leave the value stack as they find it.
@@ -224,6 +237,7 @@ constexpr uint32_t kAtBoundary = 0x10000;
 statement:
   f = cache.at(index, program, data, pc, kSteps);
   if (f == nullptr || f->stackBytes > room) return pc;
+  if (f->resolved != generation) cache.resolve(*f, data, k.control, kSteps, kResolved);
 again:
   stmtBlock = pc;
   stmt = pc;
@@ -276,6 +290,100 @@ targetElement : {
     std::memcpy(&top->r, value, 8);
   }
   QV_STEP();
+}
+
+  // The resolved forms: the variable's number where it was, of the kind it
+  // held; an element of an array dimensioned as it was.
+variableIAt:
+  (++top)->i = static_cast<int16_t>(fast::word(s[-1].at));
+  QV_STEP();
+variableRAt:
+  std::memcpy(&(++top)->r, s[-1].at, 8);
+  QV_STEP();
+elementAt:
+targetElementAt : {
+  const FusedStep& step = s[-1];
+  if (static_cast<uint32_t>(top->i) > step.bound) return stmt;
+  const uint8_t* entry = step.at + kElementSize * top->i;
+  if (step.kind == FusedStep::TargetElement) {
+    target = static_cast<uint16_t>(entry - data);
+    --top;
+    QV_STEP();
+  }
+  const uint16_t length = fast::word(entry + 1);
+  const uint8_t* value = data + fast::word(entry + 3);
+  if (step.kind == FusedStep::ElementI) {
+    if (length != 2 || !(entry[0] & vflag::kInteger)) QV_MISS();
+    top->i = static_cast<int16_t>(fast::word(value));
+  } else {
+    if (length != 8 || !(entry[0] & vflag::kReal)) QV_MISS();
+    std::memcpy(&top->r, value, 8);
+  }
+  QV_STEP();
+}
+targetAt:  // the store or update after it has the target's number
+  QV_STEP();
+storeIAt:
+  fast::setWord(s[-1].at, static_cast<uint16_t>(top->i));
+  QV_STEP();
+storeRAt:
+  std::memcpy(s[-1].at, &top->r, 8);
+  QV_STEP();
+updateIAt : {
+  uint8_t* block = s[-1].at;
+  const int32_t old = static_cast<int16_t>(fast::word(block));
+  const auto op = static_cast<Arithmetic>(arg);
+  const int32_t n = op == Arithmetic::Add        ? old + top->i
+                    : op == Arithmetic::Subtract ? old - top->i
+                                                 : old * top->i;
+  if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
+  fast::setWord(block, static_cast<uint16_t>(n));
+  QV_STEP();
+}
+updateRAt : {
+  uint8_t* block = s[-1].at;
+  double x = 0.0;
+  std::memcpy(&x, block, 8);
+  switch (static_cast<Arithmetic>(arg)) {
+    case Arithmetic::Add: x += top->r; break;
+    case Arithmetic::Subtract: x -= top->r; break;
+    case Arithmetic::Multiply: x *= top->r; break;
+    default:  // Divide
+      if (top->r == 0.0) return stmt;
+      x /= top->r;
+      break;
+  }
+  if (!std::isfinite(x)) return stmt;
+  std::memcpy(block, &x, 8);
+  QV_STEP();
+}
+nextAt : {
+  // The frame resolved is still the newest: the counter stepped where it
+  // is, against the step and limit it had. What fails is the plain NEXT's.
+  const ResolvedLoop& loop = f->loop;
+  if (k.control.forDepth != loop.depth) goto next;
+  bool done = false;
+  if (loop.kind == ResolvedLoop::Integers) {
+    const int32_t sum = static_cast<int16_t>(fast::word(loop.counter)) + loop.stepI;
+    if (sum < INT16_MIN || sum > INT16_MAX) goto next;
+    fast::setWord(loop.counter, static_cast<uint16_t>(sum));
+    done = loop.down ? sum < loop.limitI : sum > loop.limitI;
+  } else {
+    double x = 0.0;
+    std::memcpy(&x, loop.counter, 8);
+    x += loop.stepR;
+    if (!std::isfinite(x)) goto next;
+    std::memcpy(loop.counter, &x, 8);
+    done = loop.down ? x < loop.limitR : x > loop.limitR;
+  }
+  if (done) {
+    k.control.forDepth = static_cast<uint16_t>(loop.depth - kForFrameSize);
+    pc = static_cast<uint16_t>(pc + f->length);
+  } else {
+    pc = f->jumpTarget;
+  }
+  k.control.committedForDepth = k.control.forDepth;
+  goto ended;
 }
 
 targetVariable:
@@ -667,6 +775,8 @@ bool threadedLoop(Kernel& k) {
   KernelAttention kernelWork(attention);
   kernelWork.update(k);
   k.interp.decodeCache.prepare(k.programSegment, k.edition == Edition::Small);
+  // Anything may have run since the engine last ran.
+  k.interp.decodeCache.bump();
 
   uint8_t* const memory = k.mem.data();
   const uint8_t* program = memory + (uint32_t{k.programSegment} << 4);
@@ -699,6 +809,8 @@ handler:
   k.interp.pc = pc;
   k.stack.sp = sp;
   table[op](k);
+  // A handler may change the variable area or the FOR frames in any way.
+  k.interp.decodeCache.bump();
   pc = k.interp.pc;
   sp = k.stack.sp;
   program = memory + (uint32_t{k.programSegment} << 4);
@@ -718,6 +830,7 @@ error:
   k.interp.pc = pc;
   k.stack.sp = sp;
   if (!takeErrorPath(k)) return true;
+  k.interp.decodeCache.bump();
   kernelWork.update(k);
   pc = k.interp.pc;
   sp = k.stack.sp;
@@ -730,6 +843,8 @@ boundary:
     k.interp.pc = pc;
     k.stack.sp = sp;
     const bool ok = statementBoundary(k);
+    // Temporaries freed, machine code and event handlers run there.
+    k.interp.decodeCache.bump();
     kernelWork.update(k);
     if (!ok) {
       pc = k.interp.pc;
