@@ -360,12 +360,18 @@ ResolvedLoop resolveLoop(uint8_t* data, const ControlState& c, uint16_t body) {
 
 }  // namespace
 
-void DecodeCache::resolve(FusedStatement& f, uint8_t* data, const ControlState& control,
-                          const void* const* plain, const void* const* resolved) const {
+void DecodeCache::resolve(FusedStatement& f, const uint8_t* program, uint16_t pc, uint8_t* data,
+                          const ControlState& control, const void* const* plain,
+                          const void* const* resolved) const {
   f.resolved = generation_;
   f.loop = {};
+  // Steps store into an entry's flags or the 8 bytes of a block, at offsets
+  // the variable area gives.
+  const uint8_t* const start = program + pc;
+  f.loopsInPlace = start >= data + 0x10000 + 8 || start + f.length <= data;
+  f.run = f.steps;
   FusedStep* target = nullptr;  // the statement's scalar target, not resolved yet
-  for (FusedStep& s : f.steps) {
+  for (FusedStep& s : f.run) {
     s.code = plain[s.kind];
     s.at = nullptr;
     switch (s.kind) {
@@ -404,8 +410,10 @@ void DecodeCache::resolve(FusedStatement& f, uint8_t* data, const ControlState& 
         if (entry != 0 && data[entry] == (real ? vflag::kReal : vflag::kInteger) &&
             fast::word(data + entry + 1) == (real ? 8 : 2)) {
           s.at = data + fast::word(data + entry + 3);
-          s.code = resolved[s.kind];
-          target->code = resolved[FusedStep::TargetVariable];
+          s.code = s.kind == FusedStep::UpdateR   ? resolved[kUpdateRByOperator + s.arg]
+                   : s.kind == FusedStep::UpdateI ? resolved[kUpdateIByOperator + s.arg]
+                                                  : resolved[s.kind];
+          target->code = nullptr;  // nothing to do
         }
         target = nullptr;
         break;
@@ -414,16 +422,17 @@ void DecodeCache::resolve(FusedStatement& f, uint8_t* data, const ControlState& 
       case FusedStep::Next:
         f.loop = resolveLoop(data, control, f.jumpTarget);
         if (f.loop.kind != ResolvedLoop::None) s.code = resolved[s.kind];
-        return;
-      case FusedStep::Finish:
-      case FusedStep::Goto:
-      case FusedStep::Gosub:
-      case FusedStep::Return:
-      case FusedStep::JumpI:
-      case FusedStep::JumpR: return;
+        break;
       default: break;
     }
+    if (s.kind == FusedStep::Finish || s.kind == FusedStep::JumpI || s.kind == FusedStep::JumpR ||
+        (s.kind >= FusedStep::Next && s.kind <= FusedStep::Return))
+      break;
   }
+  // The targets resolved into their stores run as nothing.
+  const auto end = std::remove_if(f.run.begin(), f.run.end(),
+                                  [](const FusedStep& s) { return s.code == nullptr; });
+  std::fill(end, f.run.end(), FusedStep{FusedStep::End, 0});
 }
 
 FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data, uint16_t pc,

@@ -106,6 +106,13 @@ struct ResolvedLoop {
   double stepR = 0.0, limitR = 0.0;
 };
 
+// The labels of the resolved forms: one per kind (null for none), then the
+// compound assignments' by operator (add, subtract, multiply and, for reals,
+// divide).
+inline constexpr int kUpdateRByOperator = FusedStep::End + 1;
+inline constexpr int kUpdateIByOperator = kUpdateRByOperator + 4;
+inline constexpr int kResolvedLabels = kUpdateIByOperator + 3;
+
 struct FusedStatement {
   // The bytes it was decoded from, a word at a time, with the bits that count.
   std::array<uint64_t, kMaxFusedBytes / 8> bytes{};
@@ -120,6 +127,9 @@ struct FusedStatement {
   uint64_t resolved = 0;     // the cache's generation its steps were resolved in
   ResolvedLoop loop;         // its NEXT's frame, resolved
   std::array<FusedStep, kMaxFusedSteps + 1> steps{};  // ending with End
+  // The steps as resolve fitted them, without those that do nothing then.
+  std::array<FusedStep, kMaxFusedSteps + 1> run{};
+  bool loopsInPlace = false;  // resolved: nothing it stores can reach its own bytes
   // Constants: integers in `integers`, reals in `reals`, by the step's arg.
   std::array<int16_t, kMaxFusedSteps> integers{};
   std::array<double, kMaxFusedSteps> reals{};
@@ -185,12 +195,14 @@ class DecodeCache {
   }
 
   // Fits the steps of f to the variable area at `data` and the FOR frames
-  // as they are now: each step that can be given what it reads or writes
-  // (a variable's number of the kind it expects, a dimensioned array, the
-  // frame of its NEXT) runs at its label in `resolved` (by kind, null for
-  // none), the others at theirs in `plain`.
-  void resolve(FusedStatement& f, uint8_t* data, const ControlState& control,
-               const void* const* plain, const void* const* resolved) const;
+  // as they are now, into f.run: each step that can be given what it reads
+  // or writes (a variable's number of the kind it expects, a dimensioned
+  // array, the frame of its NEXT) runs at its label in `resolved`
+  // (kResolvedLabels of them), the others at theirs in `plain`.
+  // `program` and `pc` say where f's bytes are.
+  void resolve(FusedStatement& f, const uint8_t* program, uint16_t pc, uint8_t* data,
+               const ControlState& control, const void* const* plain,
+               const void* const* resolved) const;
 
   // A step of the statement at pc found a number of another kind.
   void miss(FusedStatement& f, uint16_t pc) {

@@ -188,17 +188,16 @@ constexpr uint32_t kAtBoundary = 0x10000;
       &&returnFromGosub, &&end};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == FusedStep::End + 1);
   // The forms of the steps over what resolve found, by kind; null for none.
-  static void* const kResolved[] = {nullptr,     nullptr,     &&variableIAt, &&variableRAt,
-                                    &&elementAt, &&elementAt, &&targetAt,    &&targetElementAt,
-                                    nullptr,     nullptr,     nullptr,       nullptr,
-                                    nullptr,     nullptr,     nullptr,       nullptr,
-                                    nullptr,     nullptr,     nullptr,       nullptr,
-                                    nullptr,     nullptr,     nullptr,       nullptr,
-                                    &&storeIAt,  &&storeRAt,  &&updateIAt,   &&updateRAt,
-                                    nullptr,     nullptr,     nullptr,       nullptr,
-                                    nullptr,     &&nextAt,    nullptr,       nullptr,
-                                    nullptr,     nullptr};
-  static_assert(sizeof(kResolved) / sizeof(kResolved[0]) == FusedStep::End + 1);
+  static void* const kResolved[] = {
+      nullptr, nullptr, &&variableIAt, &&variableRAt, &&elementAt, &&elementAt, nullptr,
+      &&targetElementAt, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &&storeIAt,
+      &&storeRAt, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &&nextAt, nullptr,
+      nullptr, nullptr, nullptr,
+      // by operator
+      &&addToRAt, &&subtractFromRAt, &&multiplyRAt, &&divideRAt, &&addToIAt, &&subtractFromIAt,
+      &&multiplyIAt};
+  static_assert(sizeof(kResolved) / sizeof(kResolved[0]) == kResolvedLabels);
   const uint64_t generation = k.interp.decodeCache.generation();
   DecodeCache& cache = k.interp.decodeCache;
   FusedStatement* const* const index = cache.index();
@@ -207,9 +206,6 @@ constexpr uint32_t kAtBoundary = 0x10000;
   FusedStatement* f = nullptr;
   uint16_t stmt = pc;       // the start of the statement of the block now running
   uint16_t stmtBlock = pc;  // the start of the block now running
-  // The end of what steps can store into: an entry's flags or the 8 bytes
-  // of a block, at offsets the variable area (which a POKE can change) gives.
-  const uint8_t* const storesEnd = data + 0x10000 + 8;
 
   union Cell {
     int32_t i;  // an integer, in the 16-bit range
@@ -237,12 +233,12 @@ constexpr uint32_t kAtBoundary = 0x10000;
 statement:
   f = cache.at(index, program, data, pc, kSteps);
   if (f == nullptr || f->stackBytes > room) return pc;
-  if (f->resolved != generation) cache.resolve(*f, data, k.control, kSteps, kResolved);
+  if (f->resolved != generation) cache.resolve(*f, program, pc, data, k.control, kSteps, kResolved);
 again:
   stmtBlock = pc;
   stmt = pc;
   top = values;
-  s = f->steps.data();
+  s = f->run.data();
   QV_STEP();
 
 constantI:
@@ -321,38 +317,45 @@ targetElementAt : {
   }
   QV_STEP();
 }
-targetAt:  // the store or update after it has the target's number
-  QV_STEP();
 storeIAt:
   fast::setWord(s[-1].at, static_cast<uint16_t>(top->i));
   QV_STEP();
 storeRAt:
   std::memcpy(s[-1].at, &top->r, 8);
   QV_STEP();
-updateIAt : {
-  uint8_t* block = s[-1].at;
-  const int32_t old = static_cast<int16_t>(fast::word(block));
-  const auto op = static_cast<Arithmetic>(arg);
-  const int32_t n = op == Arithmetic::Add        ? old + top->i
-                    : op == Arithmetic::Subtract ? old - top->i
-                                                 : old * top->i;
-  if (n < INT16_MIN || n > INT16_MAX) QV_MISS();
-  fast::setWord(block, static_cast<uint16_t>(n));
-  QV_STEP();
-}
-updateRAt : {
+  // The compound assignments to a resolved scalar, by operator.
+#define QV_UPDATE_I(label, op)                                           \
+  label : {                                                              \
+    uint8_t* block = s[-1].at;                                           \
+    const int32_t n = static_cast<int16_t>(fast::word(block)) op top->i; \
+    if (n < INT16_MIN || n > INT16_MAX) QV_MISS();                       \
+    fast::setWord(block, static_cast<uint16_t>(n));                      \
+    QV_STEP();                                                           \
+  }
+  QV_UPDATE_I(addToIAt, +)
+  QV_UPDATE_I(subtractFromIAt, -)
+  QV_UPDATE_I(multiplyIAt, *)
+#undef QV_UPDATE_I
+#define QV_UPDATE_R(label, op)          \
+  label : {                             \
+    uint8_t* block = s[-1].at;          \
+    double x = 0.0;                     \
+    std::memcpy(&x, block, 8);          \
+    x = x op top->r;                    \
+    if (!std::isfinite(x)) return stmt; \
+    std::memcpy(block, &x, 8);          \
+    QV_STEP();                          \
+  }
+  QV_UPDATE_R(addToRAt, +)
+  QV_UPDATE_R(subtractFromRAt, -)
+  QV_UPDATE_R(multiplyRAt, *)
+#undef QV_UPDATE_R
+divideRAt : {
+  if (top->r == 0.0) return stmt;  // the operator's error
   uint8_t* block = s[-1].at;
   double x = 0.0;
   std::memcpy(&x, block, 8);
-  switch (static_cast<Arithmetic>(arg)) {
-    case Arithmetic::Add: x += top->r; break;
-    case Arithmetic::Subtract: x -= top->r; break;
-    case Arithmetic::Multiply: x *= top->r; break;
-    default:  // Divide
-      if (top->r == 0.0) return stmt;
-      x /= top->r;
-      break;
-  }
+  x /= top->r;
   if (!std::isfinite(x)) return stmt;
   std::memcpy(block, &x, 8);
   QV_STEP();
@@ -608,8 +611,7 @@ ended:
   if (attention.load(std::memory_order_relaxed) != 0) return kAtBoundary + pc;
   // A loop of one block (its NEXT or jump back to its start) runs it again
   // without looking it up when nothing it stores can reach its own bytes.
-  if (pc == stmtBlock && (program + pc >= storesEnd || program + pc + f->length <= data))
-    goto again;
+  if (pc == stmtBlock && f->loopsInPlace) goto again;
   goto statement;
 
 end : {
