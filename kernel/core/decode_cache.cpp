@@ -369,11 +369,12 @@ void DecodeCache::resolve(FusedStatement& f, const uint8_t* program, uint16_t pc
   // the variable area gives.
   const uint8_t* const start = program + pc;
   f.loopsInPlace = start >= data + 0x10000 + 8 || start + f.length <= data;
-  f.run = f.steps;
-  FusedStep* target = nullptr;  // the statement's scalar target, not resolved yet
-  for (FusedStep& s : f.run) {
+  int target = -1;  // in f.run: the statement's scalar target, not resolved yet
+  int n = 0;
+  for (const FusedStep& step : f.steps) {
+    FusedStep& s = f.run[n++];
+    s = step;
     s.code = plain[s.kind];
-    s.at = nullptr;
     switch (s.kind) {
       case FusedStep::VariableI:
       case FusedStep::VariableR: {
@@ -398,7 +399,7 @@ void DecodeCache::resolve(FusedStatement& f, const uint8_t* program, uint16_t pc
         s.code = resolved[s.kind];
         break;
       }
-      case FusedStep::TargetVariable: target = &s; break;
+      case FusedStep::TargetVariable: target = n - 1; break;
       case FusedStep::StoreI:
       case FusedStep::StoreR:
       case FusedStep::UpdateI:
@@ -406,33 +407,34 @@ void DecodeCache::resolve(FusedStatement& f, const uint8_t* program, uint16_t pc
         // A scalar holding a number of the kind stored, with no other flag:
         // stored in place it stays so, and its flags as they are.
         const bool real = s.kind == FusedStep::StoreR || s.kind == FusedStep::UpdateR;
-        const uint16_t entry = target ? fast::scalarEntry(data, target->arg) : 0;
+        const uint16_t entry = target >= 0 ? fast::scalarEntry(data, f.run[target].arg) : 0;
         if (entry != 0 && data[entry] == (real ? vflag::kReal : vflag::kInteger) &&
             fast::word(data + entry + 1) == (real ? 8 : 2)) {
           s.at = data + fast::word(data + entry + 3);
           s.code = s.kind == FusedStep::UpdateR   ? resolved[kUpdateRByOperator + s.arg]
                    : s.kind == FusedStep::UpdateI ? resolved[kUpdateIByOperator + s.arg]
                                                   : resolved[s.kind];
-          target->code = nullptr;  // nothing to do
+          // The target then has nothing to do: its steps close over it.
+          std::copy(f.run.begin() + target + 1, f.run.begin() + n, f.run.begin() + target);
+          --n;
         }
-        target = nullptr;
+        target = -1;
         break;
       }
-      case FusedStep::End: target = nullptr; break;
+      case FusedStep::End: target = -1; break;
       case FusedStep::Next:
         f.loop = resolveLoop(data, control, f.jumpTarget);
         if (f.loop.kind != ResolvedLoop::None) s.code = resolved[s.kind];
-        break;
+        return;
+      case FusedStep::Finish:
+      case FusedStep::JumpI:
+      case FusedStep::JumpR:
+      case FusedStep::Goto:
+      case FusedStep::Gosub:
+      case FusedStep::Return: return;
       default: break;
     }
-    if (s.kind == FusedStep::Finish || s.kind == FusedStep::JumpI || s.kind == FusedStep::JumpR ||
-        (s.kind >= FusedStep::Next && s.kind <= FusedStep::Return))
-      break;
   }
-  // The targets resolved into their stores run as nothing.
-  const auto end = std::remove_if(f.run.begin(), f.run.end(),
-                                  [](const FusedStep& s) { return s.code == nullptr; });
-  std::fill(end, f.run.end(), FusedStep{FusedStep::End, 0});
 }
 
 FusedStatement* DecodeCache::decode(const uint8_t* program, const uint8_t* data, uint16_t pc,

@@ -125,6 +125,7 @@ struct FusedStatement {
   uint8_t misses = 0;        // how often that happened
   uint16_t jumpTarget = 0;   // a jump's target, NEXT's loop body
   uint64_t resolved = 0;     // the cache's generation its steps were resolved in
+  uint64_t seen = 0;         // the generation it last ran in with its plain steps
   ResolvedLoop loop;         // its NEXT's frame, resolved
   std::array<FusedStep, kMaxFusedSteps + 1> steps{};  // ending with End
   // The steps as resolve fitted them, without those that do nothing then.

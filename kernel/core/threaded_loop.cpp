@@ -216,6 +216,8 @@ constexpr uint32_t kAtBoundary = 0x10000;
   Cell values[kMaxFusedSteps + 1];
   Cell* top = nullptr;
   const FusedStep* s = nullptr;
+  const FusedStep* run = nullptr;  // the steps of the block now running
+  bool inPlace = false;            // it loops to itself without a look-up
   uint16_t target = 0;
   uint8_t arg = 0;
 
@@ -233,12 +235,25 @@ constexpr uint32_t kAtBoundary = 0x10000;
 statement:
   f = cache.at(index, program, data, pc, kSteps);
   if (f == nullptr || f->stackBytes > room) return pc;
-  if (f->resolved != generation) cache.resolve(*f, program, pc, data, k.control, kSteps, kResolved);
+  // A block is resolved when it runs a second time in one generation: one
+  // run between two handlers would gain less than resolving costs.
+  if (f->resolved == generation) {
+    run = f->run.data();
+    inPlace = f->loopsInPlace;
+  } else if (f->seen == generation) {
+    cache.resolve(*f, program, pc, data, k.control, kSteps, kResolved);
+    run = f->run.data();
+    inPlace = f->loopsInPlace;
+  } else {
+    f->seen = generation;
+    run = f->steps.data();
+    inPlace = false;  // run again, it is looked up and resolved
+  }
 again:
   stmtBlock = pc;
   stmt = pc;
   top = values;
-  s = f->run.data();
+  s = run;
   QV_STEP();
 
 constantI:
@@ -611,7 +626,7 @@ ended:
   if (attention.load(std::memory_order_relaxed) != 0) return kAtBoundary + pc;
   // A loop of one block (its NEXT or jump back to its start) runs it again
   // without looking it up when nothing it stores can reach its own bytes.
-  if (pc == stmtBlock && f->loopsInPlace) goto again;
+  if (pc == stmtBlock && inPlace) goto again;
   goto statement;
 
 end : {
