@@ -73,16 +73,57 @@ const Case kCases[] = {
      "37.5"},
     {"the counter made a real inside its own loop", R"(
     .var I 0
-        FOR I = 1 TO 4
-          push I
-          PRINT_ITEM
-          PRINT_COMMA
+    .var X 1
+        push X, 0
+        assignStatement
+        FOR I = 1 TO 12
+          push X, 1
+          ADD_ASSIGN
+          push I, 4
+          isEqual
+          JUMP_IF_FALSE same
           push I, 0.5
           ADD_ASSIGN
+    same:
         NEXT
+        push X
+        PRINT_ITEM
+        PRINT_COMMA
+        push I
+        PRINT_ITEM
         END
     )",
-     "1 2.5 4"},
+     "11 12.5"},
+    {"loops counting down, over integers and over reals", R"(
+    .var I 0
+    .var R 1
+    .var X 2
+    .var Y 3
+        push X, 0
+        assignStatement
+        push Y, 0
+        assignStatement
+        FOR I = 10 TO 1 STEP -1
+          push X
+          push I
+          ADD_ASSIGN
+        NEXT
+        FOR R = 2.5 TO 0 STEP -0.25
+          push Y, 1
+          ADD_ASSIGN
+        NEXT
+        FOR R = 1 TO 2 STEP 0.25
+          push Y, 100
+          ADD_ASSIGN
+        NEXT
+        push X
+        PRINT_ITEM
+        PRINT_COMMA
+        push Y
+        PRINT_ITEM
+        END
+    )",
+     "55 511"},
     {"an array erased, re-dimensioned smaller, then made again by its first use", R"(
     .var A 0
     .var I 1
