@@ -126,7 +126,15 @@ struct FusedStatement {
   uint16_t jumpTarget = 0;   // a jump's target, NEXT's loop body
   uint64_t resolved = 0;     // the cache's generation its steps were resolved in
   uint64_t seen = 0;         // the generation it last ran in with its plain steps
-  ResolvedLoop loop;         // its NEXT's frame, resolved
+  // The blocks found after it, by the byte offset they start at: valid in
+  // their generation, for blocks whose bytes no step can store into.
+  struct Link {
+    uint64_t generation = 0;
+    FusedStatement* to = nullptr;
+    uint16_t pc = 0;
+  };
+  std::array<Link, 2> links{};
+  ResolvedLoop loop;                                  // its NEXT's frame, resolved
   std::array<FusedStep, kMaxFusedSteps + 1> steps{};  // ending with End
   // The steps as resolve fitted them, without those that do nothing then.
   std::array<FusedStep, kMaxFusedSteps + 1> run{};
@@ -207,6 +215,7 @@ class DecodeCache {
 
   // A step of the statement at pc found a number of another kind.
   void miss(FusedStatement& f, uint16_t pc) {
+    bump();  // links to it go
     if (++f.misses >= kMaxMisses) {
       index_[pc] = none();
     } else {

@@ -217,6 +217,7 @@ constexpr uint32_t kAtBoundary = 0x10000;
   Cell* top = nullptr;
   const FusedStep* s = nullptr;
   const FusedStep* run = nullptr;  // the steps of the block now running
+  FusedStatement* from = nullptr;  // the block before, to link to the one looked up
   bool inPlace = false;            // it loops to itself without a look-up
   uint16_t target = 0;
   uint8_t arg = 0;
@@ -234,7 +235,20 @@ constexpr uint32_t kAtBoundary = 0x10000;
 
 statement:
   f = cache.at(index, program, data, pc, kSteps);
-  if (f == nullptr || f->stackBytes > room) return pc;
+  if (f == nullptr) return pc;
+  if (from != nullptr) {
+    // Linked from the block before when no step can store into its bytes.
+    const uint8_t* const start = program + pc;
+    if (start >= data + 0x10000 + 8 || start + f->length <= data) {
+      FusedStatement::Link& link =
+          from->links[0].generation == generation && from->links[0].pc != pc ? from->links[1]
+                                                                             : from->links[0];
+      link = {generation, f, pc};
+    }
+    from = nullptr;
+  }
+entered:
+  if (f->stackBytes > room) return pc;
   // A block is resolved when it runs a second time in one generation: one
   // run between two handlers would gain less than resolving costs.
   if (f->resolved == generation) {
@@ -627,6 +641,14 @@ ended:
   // A loop of one block (its NEXT or jump back to its start) runs it again
   // without looking it up when nothing it stores can reach its own bytes.
   if (pc == stmtBlock && inPlace) goto again;
+  // The block after it as found there before in this generation.
+  for (FusedStatement::Link& link : f->links) {
+    if (link.pc == pc && link.generation == generation) {
+      f = link.to;
+      goto entered;
+    }
+  }
+  from = f;
   goto statement;
 
 end : {
