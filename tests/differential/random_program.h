@@ -486,17 +486,22 @@ class RandomProgram {
     const std::string counter = "L" + std::to_string(depth);
     const unsigned start = c_.below(8);
     std::string bound = kBounds[start];
-    // A limit a few steps away from the start.
-    const int span = static_cast<int>(c_.below(4));
+    // A limit a few steps away from the start, now and then enough steps
+    // for the fast engine to run the body from its resolved steps.
+    const int span = static_cast<int>(c_.oneIn(4) ? 6 + c_.below(10) : c_.below(4));
     std::string limit = start < 6 ? std::to_string(std::stoi(bound) + span)
                                   : std::to_string(std::stoi(bound) + span);
     if (start == 5) limit = c_.oneIn(2) ? "3.25" : "0.5";
     std::string step;
-    switch (c_.below(5)) {
+    switch (c_.below(6)) {
       case 0: step = " STEP 2"; break;
       case 1: step = " STEP 0.5"; break;
       case 2:
         step = " STEP -1";
+        std::swap(bound, limit);
+        break;
+      case 3:
+        step = " STEP -0.5";
         std::swap(bound, limit);
         break;
       default: break;
