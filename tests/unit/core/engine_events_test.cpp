@@ -38,14 +38,7 @@ class KeyAtBoundary : public HostIo {
 // The loop counter the handler saw, and the whole first row, on one engine.
 std::string keyInLoop(bool plain, int boundary) {
   KeyAtBoundary host(boundary);
-  Machine machine({}, &host);
-  Kernel k(machine.memory());
-  k.machine = &machine;
-  k.interp.plainDispatch = plain;
-  host.kernel = &k;
-  captureUserDisplay(k);
-  machine.notifyEvents();
-  runBody(k, bodyOf(R"(
+  return secondRowAfter(host, plain, bodyOf(R"(
     .var I 0
     .var N 1
     .var SEEN 2
@@ -70,11 +63,6 @@ std::string keyInLoop(bool plain, int boundary) {
         assignStatement
         RETURN
   )"));
-  EXPECT_EQ(k.errorCode, 0);
-  std::string row;
-  for (int c = 0; c < 80; ++c)
-    row.push_back(static_cast<char>(machine.memory().read8(machine.visibleCells() + 160 + 2 * c)));
-  return row;
 }
 
 TEST(EngineEvents, AKeyInATightLoopIsTakenAtTheSameStatement) {

@@ -47,4 +47,24 @@ inline std::string printedOnBothEngines(const std::vector<uint8_t>& body) {
   return printed(runOnEngine(body, false, 5000, false));
 }
 
+// Runs a body on a virtual PC whose host is `host` (its `kernel` set to the
+// kernel), with host events pending from the start, and checks it ends with
+// no error; the text of the screen's second row, the first in the window.
+template <class Host>
+std::string secondRowAfter(Host& host, bool plain, const std::vector<uint8_t>& body) {
+  Machine machine({}, &host);
+  Kernel k(machine.memory());
+  k.machine = &machine;
+  k.interp.plainDispatch = plain;
+  host.kernel = &k;
+  captureUserDisplay(k);
+  machine.notifyEvents();
+  runBody(k, body);
+  EXPECT_EQ(k.errorCode, 0);
+  std::string row;
+  for (int c = 0; c < 80; ++c)
+    row.push_back(static_cast<char>(machine.memory().read8(machine.visibleCells() + 160 + 2 * c)));
+  return row;
+}
+
 }  // namespace qv::test

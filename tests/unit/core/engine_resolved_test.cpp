@@ -326,14 +326,7 @@ class SwapAtSafePoint : public HostIo {
 
 std::string swappedInLoop(bool plain, int n) {
   SwapAtSafePoint host(n);
-  Machine machine({}, &host);
-  Kernel k(machine.memory());
-  k.machine = &machine;
-  k.interp.plainDispatch = plain;
-  host.kernel = &k;
-  captureUserDisplay(k);
-  machine.notifyEvents();
-  runBody(k, bodyOf(R"(
+  return secondRowAfter(host, plain, bodyOf(R"(
     .var X 0
     .var Y 1
     .var I 2
@@ -352,11 +345,6 @@ std::string swappedInLoop(bool plain, int n) {
         PRINT_ITEM
         END
   )"));
-  EXPECT_EQ(k.errorCode, 0);
-  std::string row;
-  for (int c = 0; c < 80; ++c)
-    row.push_back(static_cast<char>(machine.memory().read8(machine.visibleCells() + 160 + 2 * c)));
-  return row;
 }
 
 TEST(EngineResolved, ABlockFollowsSlotsChangedAtASafePoint) {
