@@ -421,6 +421,26 @@ void DecodeCache::resolve(FusedStatement& f, const uint8_t* program, uint16_t pc
         target = -1;
         break;
       }
+      case FusedStep::AddI:
+      case FusedStep::SubtractI:
+      case FusedStep::MultiplyI:
+      case FusedStep::ModuloI:
+      case FusedStep::ModuloRI:
+      case FusedStep::CompareI: {
+        // An integer constant just pushed as its right operand: taken in.
+        if (n < 2 || f.run[n - 2].kind != FusedStep::ConstantI) break;
+        const int form = s.kind <= FusedStep::MultiplyI  ? s.kind - FusedStep::AddI
+                         : s.kind == FusedStep::ModuloI  ? 3
+                         : s.kind == FusedStep::ModuloRI ? 4
+                                                         : 5;
+        FusedStep& merged = f.run[n - 2];
+        const int16_t constant = f.integers[merged.arg];
+        merged = s;
+        merged.constant = constant;
+        merged.code = resolved[kWithConstant + form];
+        --n;
+        break;
+      }
       case FusedStep::End: target = -1; break;
       case FusedStep::Next:
         f.loop = resolveLoop(data, control, f.jumpTarget);

@@ -91,6 +91,7 @@ struct FusedStep {
   Kind kind;
   uint8_t arg;
   uint16_t bound = 0;          // resolved: an array's upper bound
+  int16_t constant = 0;        // resolved: an operator's right operand
   const void* code = nullptr;  // where the engine runs this step (its label)
   uint8_t* at = nullptr;       // resolved: a variable's number, an array's first entry
 };
@@ -111,7 +112,10 @@ struct ResolvedLoop {
 // divide).
 inline constexpr int kUpdateRByOperator = FusedStep::End + 1;
 inline constexpr int kUpdateIByOperator = kUpdateRByOperator + 4;
-inline constexpr int kResolvedLabels = kUpdateIByOperator + 3;
+// Then the operators on an integer constant, taken in by the operator: add,
+// subtract, multiply, MOD of integers, MOD of a real, comparison.
+inline constexpr int kWithConstant = kUpdateIByOperator + 3;
+inline constexpr int kResolvedLabels = kWithConstant + 6;
 
 struct FusedStatement {
   // The bytes it was decoded from, a word at a time, with the bits that count.

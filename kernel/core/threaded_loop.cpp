@@ -57,6 +57,25 @@ using fast::word;
   return true;
 }
 
+// a MOD y for a real a and an integer y, as quickModulo gives it; false for
+// the operator's own steps. Below 2^52 and over a non-zero integer nothing
+// overflows: quickModulo's steps without the tests that cannot fail.
+[[gnu::always_inline]] inline bool realModuloInteger(double a, int32_t y, double& out) {
+  if (y != 0 && std::fabs(a) < 0x1p52) {
+    const double q = a / y;
+    double t = static_cast<double>(static_cast<int64_t>(q));
+    if (q < t) t -= 1;
+    const double p =
+        t > -32768.0 && t < 32768.0 ? static_cast<double>(static_cast<int32_t>(t) * y) : t * y;
+    out = a - p;
+    return true;
+  }
+  NumericValue r;
+  if (!quickModulo({false, 0, a}, {true, static_cast<int16_t>(y), 0.0}, r)) return false;
+  out = r.real;
+  return true;
+}
+
 // An entry's flags once a number of `kind` (vflag::kInteger or kReal) is
 // stored in it: its array bits kept.
 [[gnu::always_inline]] inline uint8_t storedFlags(uint8_t flags, uint8_t kind) {
@@ -196,7 +215,9 @@ constexpr uint32_t kAtBoundary = 0x10000;
       nullptr, nullptr, nullptr,
       // by operator
       &&addToRAt, &&subtractFromRAt, &&multiplyRAt, &&divideRAt, &&addToIAt, &&subtractFromIAt,
-      &&multiplyIAt};
+      &&multiplyIAt,
+      // with a constant
+      &&addIK, &&subtractIK, &&multiplyIK, &&moduloIK, &&moduloRIK, &&compareIK};
   static_assert(sizeof(kResolved) / sizeof(kResolved[0]) == kResolvedLabels);
   const uint64_t generation = k.interp.decodeCache.generation();
   DecodeCache& cache = k.interp.decodeCache;
@@ -500,23 +521,41 @@ moduloR : {
   QV_STEP();
 }
 moduloRI : {
-  // Below 2^52 and over a non-zero integer nothing overflows: the steps of
-  // quickModulo without the tests that cannot fail.
-  const double a = top[-1].r;
-  const int32_t y = top->i;
-  if (y != 0 && std::fabs(a) < 0x1p52) {
-    const double q = a / y;
-    double t = static_cast<double>(static_cast<int64_t>(q));
-    if (q < t) t -= 1;
-    const double p =
-        t > -32768.0 && t < 32768.0 ? static_cast<double>(static_cast<int32_t>(t) * y) : t * y;
-    (--top)->r = a - p;
-    QV_STEP();
+  double x = 0.0;
+  if (!realModuloInteger(top[-1].r, top->i, x)) return stmt;
+  (--top)->r = x;
+  QV_STEP();
+}
+
+// The operators on the constant they took in, the left operand on top.
+#define QV_INTEGERS_K(label, op)                   \
+  label : {                                        \
+    const int32_t n = top->i op s[-1].constant;    \
+    if (n < INT16_MIN || n > INT16_MAX) QV_MISS(); \
+    top->i = n;                                    \
+    QV_STEP();                                     \
   }
+  QV_INTEGERS_K(addIK, +)
+  QV_INTEGERS_K(subtractIK, -)
+  QV_INTEGERS_K(multiplyIK, *)
+#undef QV_INTEGERS_K
+moduloIK : {
   NumericValue r;
-  if (!quickModulo({false, 0, top[-1].r}, {true, static_cast<int16_t>(top->i), 0.0}, r))
+  if (!quickModulo({true, static_cast<int16_t>(top->i), 0.0}, {true, s[-1].constant, 0.0}, r))
     return stmt;
-  (--top)->r = r.real;
+  if (!r.isInteger) QV_MISS();
+  top->i = r.integer;
+  QV_STEP();
+}
+moduloRIK : {
+  double x = 0.0;
+  if (!realModuloInteger(top->r, s[-1].constant, x)) return stmt;
+  top->r = x;
+  QV_STEP();
+}
+compareIK : {
+  const int32_t a = top->i, b = s[-1].constant;
+  top->i = holds(arg, (a > b) - (a < b));
   QV_STEP();
 }
 
