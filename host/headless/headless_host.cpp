@@ -83,8 +83,9 @@ uint8_t HeadlessHost::printer(unsigned n, uint8_t byte) {
 namespace {
 
 constexpr int kInternalError = 3;
-// A million keys: far more than any script types, little enough to hold.
-constexpr size_t kMaxKeysFileBytes = size_t{1} << 20;
+// 64 MiB of script: more than a generated script of a million pop-ups needs
+// (the pop-up benchmark's is 1.6 MB), little enough to hold.
+constexpr size_t kMaxKeysFileBytes = size_t{64} << 20;
 
 // The output files of a run, closed when it ends however it ends.
 struct OutputFiles {
