@@ -5,7 +5,8 @@
 // PM, APC), C1 controls written as characters (turned into their escape
 // forms first), more parameters or larger values than it holds, REP (written
 // out as the characters it repeats), double-width lines, combining marks past
-// a few or of a width, and sequences it does not know.
+// a few or of a width, and sequences it does not know. On the way it keeps
+// the pen and output modes the emulator does not (screen_record.h).
 #include "host/terminal/emulator_filter.h"
 
 #include <algorithm>
@@ -31,9 +32,50 @@ bool cancels(uint8_t byte) {
 
 }  // namespace
 
+void EmulatorFilter::resized(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  modes_.top = modes_.bottom = 0;
+  savedPen_ = pen_;
+}
+
+void EmulatorFilter::markPen(std::string& out, bool sgr) {
+  uint32_t id = pens_.intern(pen_);
+  if (sgr) out += pens_.emulatorSgr(id);
+  if (id == markedPen_) return;
+  markedPen_ = id;
+  out += "\x1b[" + std::to_string(kMarkPen) + ";" + std::to_string(id) + "z";
+}
+
+void EmulatorFilter::skip(std::string_view lines, std::string& out) {
+  // The last line goes through as it is (for the last character and marks);
+  // before it only the SGR sequences.
+  const uint32_t marked = markedPen_;
+  std::string unseen;
+  size_t last = lines.size() > 2 ? lines.rfind("\r\n", lines.size() - 3) : std::string_view::npos;
+  last = last == std::string_view::npos ? 0 : last + 2;
+  skipping_ = true;
+  for (size_t i = lines.find('\x1b'); i < last; i = lines.find('\x1b', i + 1))
+    feed(lines.substr(i, lines.find('m', i) + 1 - i), unseen);
+  skipping_ = false;
+  feed(lines.substr(last), unseen);
+  markedPen_ = marked;
+  markPen(out, true);
+}
+
 void EmulatorFilter::feed(std::string_view bytes, std::string& out) {
-  for (char c : bytes) {
-    auto byte = static_cast<uint8_t>(c);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto byte = static_cast<uint8_t>(bytes[i]);
+    if (state_ == State::kGround && continuations_ == 0 && byte >= 0x20 && byte < 0x7F) {
+      // A run of printable ASCII, the bulk of most output, in one piece.
+      size_t end = i + 1;
+      while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7F) ++end;
+      out.append(bytes.data() + i, end - i);
+      lastCharacter_ = static_cast<uint8_t>(bytes[end - 1]);
+      combining_ = 0;
+      i = end - 1;
+      continue;
+    }
     switch (state_) {
       case State::kGround: ground(byte, out); break;
       case State::kEscape: escape(byte, out); break;
@@ -98,6 +140,11 @@ void EmulatorFilter::control(uint8_t byte, std::string& out) {
   }
   // BS, HT, LF, VT, FF, CR, SO, SI; the rest changes nothing on a screen.
   if (byte >= 0x08 && byte <= 0x0F) out += static_cast<char>(byte);
+  if (byte == 0x0E || byte == 0x0F) {
+    modes_.shift = byte == 0x0E ? 1 : 0;
+    pen_.charset = modes_.charset();
+    markPen(out);
+  }
 }
 
 void EmulatorFilter::escape(uint8_t byte, std::string& out) {
@@ -124,6 +171,11 @@ void EmulatorFilter::escape(uint8_t byte, std::string& out) {
     out += static_cast<char>(intermediate_);
     out += static_cast<char>(byte);
   }
+  if (designation) {
+    modes_.sets[intermediate_ - '('] = static_cast<char>(byte);
+    pen_.charset = modes_.charset();
+    markPen(out);
+  }
 }
 
 void EmulatorFilter::escapeFinal(uint8_t byte, std::string& out) {
@@ -139,6 +191,9 @@ void EmulatorFilter::escapeFinal(uint8_t byte, std::string& out) {
     case 'c':  // full reset
       lastCharacter_ = 0;
       combining_ = 0;
+      pen_ = savedPen_ = Pen{};
+      modes_ = OutputModes{};
+      markPen(out);  // before the emulator erases its screen with it
       [[fallthrough]];
     case 'D':
     case 'E':
@@ -160,6 +215,18 @@ void EmulatorFilter::escapeFinal(uint8_t byte, std::string& out) {
       // The emulator restores a cursor saved on a larger screen as it was;
       // a mode it does not have, set after, bounds the cursor again.
       if (byte == '8') out += "\x1b[3h";
+      if (byte == '7') savedPen_ = pen_;
+      if (byte == '8') {
+        // The emulator restores the pen, not the character sets.
+        pen_ = savedPen_;
+        pen_.charset = modes_.charset();
+        markPen(out);
+      }
+      if (byte == 'n' || byte == 'o') {
+        modes_.shift = byte == 'n' ? 2 : 3;
+        pen_.charset = modes_.charset();
+        markPen(out);
+      }
       return;
     default: return;
   }
@@ -224,6 +291,21 @@ void EmulatorFilter::csiFinal(uint8_t byte, std::string& out) {
     for (long i = std::min<long>(n, columns_); i > 0; --i) character(lastCharacter_, out);
     return;
   }
+  if (leader_ == 0 && between == 0 && byte == 'm') {  // SGR: the pen, kept here in full
+    pen_.apply(parameters_, separators_, kept);
+    if (!skipping_) markPen(out, true);
+    return;
+  }
+  if (leader_ == 0 && between == 0 && byte == 'r') {  // DECSTBM
+    long top = kept > 0 && parameters_[0] > 0 ? parameters_[0] : 1;
+    long bottom = kept > 1 && parameters_[1] > 0 ? std::min<long>(parameters_[1], rows_) : rows_;
+    if (top < bottom) {
+      modes_.top = top == 1 && bottom == rows_ ? 0 : static_cast<int>(top);
+      modes_.bottom = modes_.top == 0 ? 0 : static_cast<int>(bottom);
+    }
+  }
+  if (leader_ == 0 && between == 0 && byte == 's') savedPen_ = pen_;
+  if (leader_ == '?' && between == 0 && (byte == 'h' || byte == 'l')) return privateMode(byte, out);
   bool known = false;
   switch (leader_ << 8 | between) {
     case 0:
@@ -247,6 +329,29 @@ void EmulatorFilter::csiFinal(uint8_t byte, std::string& out) {
   }
   if (between) out += static_cast<char>(between);
   out += static_cast<char>(byte);
+}
+
+void EmulatorFilter::privateMode(uint8_t final, std::string& out) {
+  const bool on = final == 'h';
+  int kept = std::min(parameterCount_, kMaxParameters);
+  out += "\x1b[" + std::to_string(kMarkScreenChange) + "z\x1b[?";
+  bool restore = false;
+  for (int i = 0; i < kept; ++i) {
+    long mode = parameters_[i];
+    if (mode != kMissing) out += std::to_string(mode);
+    if (i + 1 < kept) out += ';';
+    if (mode == 6) modes_.origin = on;
+    if (mode == 7) modes_.autowrap = on;
+    if (mode == 1049 && on) savedPen_ = pen_;
+    if (mode == 1049 && !on) restore = true;
+  }
+  out += static_cast<char>(final);
+  out += "\x1b[" + std::to_string(kMarkScreenChanged) + "z";
+  if (restore) {
+    pen_ = savedPen_;
+    pen_.charset = modes_.charset();
+    markPen(out);
+  }
 }
 
 void EmulatorFilter::character(uint32_t cp, std::string& out) {

@@ -5,7 +5,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <map>
 
 #include "host/cp437.h"
 #include "host/pc_colours.h"
@@ -52,65 +54,37 @@ uint8_t pcColour(const VTermScreen* screen, VTermColor c, uint8_t fallback) {
   return nearestPcColour(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
-// The SGR parameters of a colour (`base` 30 for the foreground, 40 for the
-// background); none for the default colour.
-void appendColour(std::string& sgr, const VTermColor& c, int base) {
-  if ((base == 30 && VTERM_COLOR_IS_DEFAULT_FG(&c)) ||
-      (base == 40 && VTERM_COLOR_IS_DEFAULT_BG(&c)))
-    return;
-  if (VTERM_COLOR_IS_INDEXED(&c)) {
-    int i = c.indexed.idx;
-    if (i < 8) {
-      sgr += ";" + std::to_string(base + i);
-    } else if (i < 16) {
-      sgr += ";" + std::to_string(base + 60 + i - 8);
-    } else {
-      sgr += ";" + std::to_string(base + 8) + ";5;" + std::to_string(i);
+// Past this many pens the table keeps only those on the screen.
+constexpr size_t kMaxPens = 1 << 14;
+
+// The byte that shows as `codePoint` in a character set of the emulator's,
+// as the emulator itself translates them; 0 for none. ASCII text stays as it
+// is: written in the set, it shows as the program's did.
+uint8_t charsetByte(char charset, uint32_t codePoint) {
+  static const auto tables = [] {
+    std::array<std::map<uint32_t, uint8_t>, 2> t;
+    for (int k = 0; k < 2; ++k) {
+      VTerm* vt = vterm_new(1, 100);
+      vterm_set_utf8(vt, 1);
+      VTermScreen* screen = vterm_obtain_screen(vt);
+      vterm_screen_reset(screen, 1);
+      std::string text = k == 0 ? "\x1b(0" : "\x1b(A";
+      for (int b = 0x21; b < 0x7F; ++b) text += static_cast<char>(b);
+      vterm_input_write(vt, text.data(), text.size());
+      for (int b = 0x21; b < 0x7F; ++b) {
+        VTermScreenCell c;
+        if (vterm_screen_get_cell(screen, VTermPos{0, b - 0x21}, &c) && c.chars[0] != 0 &&
+            c.chars[0] != static_cast<uint32_t>(b))
+          t[k][c.chars[0]] = static_cast<uint8_t>(b);
+      }
+      vterm_free(vt);
     }
-    return;
-  }
-  sgr += ";" + std::to_string(base + 8) + ";2;" + std::to_string(c.rgb.red) + ";" +
-         std::to_string(c.rgb.green) + ";" + std::to_string(c.rgb.blue);
-}
-
-struct Pen {
-  bool bold = false, italic = false, blink = false, reverse = false, strike = false;
-  int underline = 0;
-  VTermColor fg{}, bg{};
-};
-
-std::string penSgr(const Pen& p) {
-  std::string s = "\x1b[0";
-  if (p.bold) s += ";1";
-  if (p.italic) s += ";3";
-  if (p.underline == VTERM_UNDERLINE_SINGLE) s += ";4";
-  if (p.underline == VTERM_UNDERLINE_DOUBLE) s += ";21";
-  if (p.underline == VTERM_UNDERLINE_CURLY) s += ";4:3";
-  if (p.blink) s += ";5";
-  if (p.reverse) s += ";7";
-  if (p.strike) s += ";9";
-  appendColour(s, p.fg, 30);
-  appendColour(s, p.bg, 40);
-  return s + "m";
-}
-
-Pen cellPen(const VTermScreenCell& c) {
-  Pen p;
-  p.bold = c.attrs.bold;
-  p.italic = c.attrs.italic;
-  p.blink = c.attrs.blink;
-  p.reverse = c.attrs.reverse;
-  p.strike = c.attrs.strike;
-  p.underline = c.attrs.underline;
-  p.fg = c.fg;
-  p.bg = c.bg;
-  return p;
-}
-
-// A cell that an erase to the end of the line leaves as it is.
-bool blankCell(const VTermScreenCell& c) {
-  return (c.chars[0] == 0 || c.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) &&
-         !c.attrs.reverse && !c.attrs.underline && !c.attrs.strike;
+    return t;
+  }();
+  if (charset != '0' && charset != 'A') return 0;
+  const auto& table = tables[charset == '0' ? 0 : 1];
+  if (auto at = table.find(codePoint); at != table.end()) return at->second;
+  return codePoint >= 0x20 && codePoint < 0x7F ? static_cast<uint8_t>(codePoint) : 0;
 }
 
 }  // namespace
@@ -127,8 +101,11 @@ uint8_t nearestPcColour(uint8_t red, uint8_t green, uint8_t blue) {
 
 ForegroundScreen::ForegroundScreen(int rows, int columns,
                                    std::function<void(std::string_view)> reply)
-    : reply_(std::move(reply)), rows_(rows), columns_(columns), filter_(columns) {
-  vt_ = vterm_new(emulatorRows(rows), emulatorColumns(columns));
+    : reply_(std::move(reply)), rows_(rows), columns_(columns), filter_(rows, columns) {
+  recordRows_ = emulatorRows(rows);
+  recordColumns_ = emulatorColumns(columns);
+  for (auto& p : pens_) p.assign(static_cast<size_t>(recordRows_) * recordColumns_, 0);
+  vt_ = vterm_new(recordRows_, recordColumns_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(
       vt_,
@@ -151,7 +128,10 @@ ForegroundScreen::ForegroundScreen(int rows, int columns,
     auto* self = static_cast<ForegroundScreen*>(user);
     switch (prop) {
       case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
-      case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean != 0; break;
+      case VTERM_PROP_ALTSCREEN:
+        self->altScreen_ = value->boolean != 0;
+        self->switchScreens(self->altScreen_);
+        break;
       case VTERM_PROP_CURSORSHAPE:
         self->cursorShape_ = value->number;
         self->shapeSet_ = true;
@@ -164,7 +144,29 @@ ForegroundScreen::ForegroundScreen(int rows, int columns,
     }
     return 1;
   };
+  // The record follows every cell the emulator draws, erases or moves.
+  callbacks.damage = [](VTermRect r, void* user) {
+    static_cast<ForegroundScreen*>(user)->damaged(r.start_row, r.end_row, r.start_col, r.end_col);
+    return 1;
+  };
+  callbacks.moverect = [](VTermRect dest, VTermRect src, void* user) {
+    static_cast<ForegroundScreen*>(user)->moved(dest.start_row, dest.start_col, src.start_row,
+                                                src.start_col, dest.end_row - dest.start_row,
+                                                dest.end_col - dest.start_col);
+    return 1;
+  };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static VTermParserCallbacks marks = {};
+  marks.csi = [](const char* leader, const long args[], int count, const char* intermediates,
+                 char command, void* user) {
+    if (command != 'z' || (leader && *leader) || (intermediates && *intermediates) || count < 1)
+      return 0;
+    static_cast<ForegroundScreen*>(user)->mark(
+        static_cast<int>(CSI_ARG(args[0])),
+        count > 1 ? static_cast<int>(CSI_ARG_OR(args[1], 0)) : 0);
+    return 1;
+  };
+  vterm_screen_set_unrecognised_fallbacks(screen_, &marks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
   shapeSet_ = false;  // the reset's own settings are the terminal's defaults
@@ -175,22 +177,141 @@ ForegroundScreen::~ForegroundScreen() {
 }
 
 void ForegroundScreen::write(std::string_view bytes) {
-  filter_.feed(bytes, pending_);
+  pending_.append(bytes);
   if (pending_.size() >= kBatch) flush();
+}
+
+void ForegroundScreen::emulateOutput(std::string_view bytes) {
+  filtered_.clear();
+  filter_.feed(bytes, filtered_);
+  emulate(vt_, filtered_);
 }
 
 void ForegroundScreen::flush() {
   if (pending_.empty()) return;
   std::string_view bytes = pending_;
-  noteScrollRegion(bytes);
   size_t from = 0, to = 0;
-  if (!scrollRegion_ && plainLinesOffScreen(bytes, from, to)) {
-    emulate(vt_, bytes.substr(0, from));
-    bytes.remove_prefix(to);
+  if (plainLinesOffScreen(bytes, from, to)) {
+    // Skipped only outside a scroll region and from the bottom row on: every
+    // row shown then scrolls in, erased with the pen of its time, as without
+    // the skip.
+    emulateOutput(bytes.substr(0, from));
+    auto skippable = [&] {
+      VTermPos pos;
+      vterm_state_get_cursorpos(state_, &pos);
+      const OutputModes& m = filter_.modes();
+      return filter_.idle() && m.top == 0 && m.bottom == 0 && pos.row == emulatorRows(rows_) - 1;
+    };
+    while (from < to && !skippable()) {
+      size_t next = bytes.find("\r\n", from) + 2;
+      emulateOutput(bytes.substr(from, next - from));
+      from = next;
+    }
+    if (from < to) {
+      filtered_.clear();
+      filter_.skip(bytes.substr(from, to - from), filtered_);
+      emulate(vt_, filtered_);
+      from = to;
+    }
+    bytes.remove_prefix(from);
   }
-  emulate(vt_, bytes);
+  emulateOutput(bytes);
   vterm_screen_flush_damage(screen_);
   pending_.clear();
+  if (filter_.pens().size() > kMaxPens) compactPens();
+}
+
+void ForegroundScreen::mark(int kind, int value) {
+  if (kind == EmulatorFilter::kMarkPen && value >= 0 &&
+      static_cast<size_t>(value) < filter_.pens().size())
+    currentPen_ = static_cast<uint32_t>(value);
+  if (kind == EmulatorFilter::kMarkScreenChange) screenChange_ = true;
+  if (kind == EmulatorFilter::kMarkScreenChanged) screenChange_ = false;
+}
+
+void ForegroundScreen::damaged(int startRow, int endRow, int startColumn, int endColumn) {
+  if (screenChange_) return;  // the emulator shows another screen, or shows it otherwise
+  endRow = std::min(endRow, recordRows_);
+  endColumn = std::min(endColumn, recordColumns_);
+  for (int row = std::max(startRow, 0); row < endRow; ++row)
+    for (int column = std::max(startColumn, 0); column < endColumn; ++column)
+      pen(row, column) = currentPen_;
+}
+
+void ForegroundScreen::moved(int destRow, int destColumn, int srcRow, int srcColumn, int rows,
+                             int columns) {
+  auto& p = pens_[alternate_];
+  auto at = [&](int row, int column) { return p.begin() + row * recordColumns_ + column; };
+  auto move = [&](int row) {
+    std::copy(at(srcRow + row, srcColumn), at(srcRow + row, srcColumn + columns),
+              at(destRow + row, destColumn));
+  };
+  if (destRow <= srcRow) {
+    if (destRow == srcRow && destColumn > srcColumn) {
+      for (int row = 0; row < rows; ++row)
+        std::copy_backward(at(srcRow + row, srcColumn), at(srcRow + row, srcColumn + columns),
+                           at(destRow + row, destColumn + columns));
+    } else {
+      for (int row = 0; row < rows; ++row) move(row);
+    }
+  } else {
+    for (int row = rows - 1; row >= 0; --row) move(row);
+  }
+}
+
+void ForegroundScreen::switchScreens(bool alternate) {
+  alternate_ = alternate;
+  // The alternate screen starts erased with the pen of the moment.
+  if (alternate) std::fill(pens_[1].begin(), pens_[1].end(), currentPen_);
+}
+
+std::vector<std::u32string> ForegroundScreen::rowTexts() {
+  std::vector<std::u32string> rows(static_cast<size_t>(recordRows_));
+  for (int row = 0; row < recordRows_; ++row)
+    for (int column = 0; column < recordColumns_; ++column) {
+      VTermScreenCell c;
+      rows[row] +=
+          vterm_screen_get_cell(screen_, VTermPos{row, column}, &c) ? c.chars[0] : char32_t{0};
+    }
+  return rows;
+}
+
+void ForegroundScreen::resizeRecord(int oldRows, int oldColumns,
+                                    const std::vector<std::u32string>& oldText) {
+  // The emulator keeps the rows at the top, or moves them up to keep the
+  // cursor's row on a smaller screen: the record follows the text.
+  std::vector<std::u32string> now = rowTexts();
+  const int columns = std::min(oldColumns, recordColumns_);
+  int shift = 0;
+  for (int k = 0; k < oldRows; ++k) {
+    bool same = true;
+    for (int row = 0; same && row < recordRows_ && row + k < oldRows; ++row)
+      same = now[row].compare(0, columns, oldText[row + k], 0, columns) == 0;
+    if (same) {
+      shift = k;
+      break;
+    }
+  }
+  for (int b = 0; b < 2; ++b) {
+    std::vector<uint32_t> record(static_cast<size_t>(recordRows_) * recordColumns_, 0);
+    int k = (b == 1) == alternate_ ? shift : 0;
+    for (int row = 0; row < recordRows_ && row + k < oldRows; ++row)
+      std::copy_n(pens_[b].begin() + (row + k) * oldColumns, columns,
+                  record.begin() + row * recordColumns_);
+    pens_[b] = std::move(record);
+  }
+}
+
+void ForegroundScreen::compactPens() {
+  std::vector<uint32_t> used(filter_.pens().size(), 0);
+  for (auto& p : pens_)
+    for (uint32_t id : p) used[id] = 1;
+  used[currentPen_] = 1;
+  filter_.pens().compact(used);
+  for (auto& p : pens_)
+    for (uint32_t& id : p) id = used[id];
+  currentPen_ = used[currentPen_];
+  filter_.forgetMarkedPen();
 }
 
 // Whether a byte may stand in lines that are skipped: printable text, UTF-8
@@ -202,18 +323,37 @@ static bool plainByte(std::string_view b, size_t i) {
   return c == '\r' || c == '\n' || c == '\t' || c == '\b';
 }
 
+// Where an SGR sequence (ESC [, parameters, m) that ends at `end` starts;
+// npos when the bytes there are none.
+static size_t sgrSequence(std::string_view b, size_t end) {
+  if (b[end] != 'm') return std::string_view::npos;
+  size_t j = end;
+  while (j > 0 && ((b[j - 1] >= '0' && b[j - 1] <= '9') || b[j - 1] == ';' || b[j - 1] == ':')) --j;
+  if (j < 2 || b[j - 1] != '[' || b[j - 2] != '\x1b') return std::string_view::npos;
+  return j - 2;
+}
+
 bool ForegroundScreen::plainLinesOffScreen(std::string_view b, size_t& from, size_t& to) const {
   // Text that scrolls more lines than the screen has (seq, cat, a build's
   // log): lines that scroll off before the output ends change nothing that
-  // stays, so the emulator is spared them. Skipped are whole lines of plain
-  // text, from just after a CR LF to just after a CR LF that is followed by
-  // more line feeds than the screen has rows; then every line shown starts at
-  // column 0 with the same pen as without the skip.
+  // stays but the pen, so the emulator is spared them. Skipped are whole
+  // lines of plain text and SGR sequences, from just after a CR LF to just
+  // after a CR LF that is followed by more line feeds than the screen has
+  // rows; then every line shown starts at column 0.
   if (b.size() < static_cast<size_t>(rows_) * 4) return false;
   size_t feeds = 0, i = b.size();
+  // An SGR sequence cut at the end of the batch is the next batch's.
+  if (size_t esc = b.rfind('\x1b'); esc != std::string_view::npos && b.size() - esc < 64 &&
+                                    b.find_first_not_of("0123456789;:", esc + 2) == b.npos &&
+                                    (esc + 1 == b.size() || b[esc + 1] == '['))
+    i = esc;
   to = std::string::npos;
   while (i > 0) {
     --i;
+    if (size_t start = sgrSequence(b, i); start != std::string_view::npos) {
+      i = start;
+      continue;
+    }
     if (!plainByte(b, i)) break;
     if (b[i] != '\n') continue;
     if (to == std::string::npos && feeds > static_cast<size_t>(rows_) && i > 0 && b[i - 1] == '\r')
@@ -221,25 +361,10 @@ bool ForegroundScreen::plainLinesOffScreen(std::string_view b, size_t& from, siz
     ++feeds;
   }
   if (to == std::string::npos) return false;
-  size_t runStart = plainByte(b, i) ? i : i + 1;
-  size_t crlf = b.find("\r\n", runStart);
+  size_t crlf = b.find("\r\n", i + 1);
   if (crlf == std::string::npos || crlf + 2 >= to) return false;
   from = crlf + 2;
   return true;
-}
-
-void ForegroundScreen::noteScrollRegion(std::string_view b) {
-  // DECSTBM: lines scroll inside a region, which the skip above does not follow.
-  for (size_t i = b.find('\x1b'); i != std::string::npos; i = b.find('\x1b', i + 1)) {
-    if (i + 1 < b.size() && b[i + 1] == 'c') scrollRegion_ = false;  // a full reset
-    if (i + 1 >= b.size() || b[i + 1] != '[') continue;
-    size_t j = i + 2;
-    while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
-    if (j < b.size() && b[j] == 'r') {
-      std::string_view p = b.substr(i + 2, j - i - 2);
-      scrollRegion_ = !(p.empty() || p == ";" || p == "1;" + std::to_string(rows_));
-    }
-  }
 }
 
 void ForegroundScreen::resize(int rows, int columns) {
@@ -247,14 +372,21 @@ void ForegroundScreen::resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
   rows_ = rows;
   columns_ = columns;
-  filter_.setColumns(columns);
+  filter_.resized(rows, columns);
+  const int oldRows = recordRows_, oldColumns = recordColumns_;
+  std::vector<std::u32string> oldText = rowTexts();
+  screenChange_ = true;
   vterm_set_size(vt_, emulatorRows(rows), emulatorColumns(columns));
+  vterm_screen_flush_damage(screen_);
+  screenChange_ = false;
+  recordRows_ = emulatorRows(rows);
+  recordColumns_ = emulatorColumns(columns);
+  resizeRecord(oldRows, oldColumns, oldText);
   // The margins are reset, as terminals do on a resize (the emulator keeps a
   // top margin below a smaller screen's end); the cursor stays where it is.
   VTermPos pos;
   vterm_state_get_cursorpos(state_, &pos);
   emulate(vt_, "\x1b[r\x1b[s" + cursorTo(pos.row, pos.col));
-  scrollRegion_ = false;
   vterm_screen_flush_damage(screen_);
 }
 
@@ -278,27 +410,45 @@ uint16_t ForegroundScreen::cell(int row, int column) {
 
 std::string ForegroundScreen::redraw() {
   flush();
-  // The alternate screen is cleared first and each row drawn up to its last
+  // From a known state: no margins, absolute positions, ASCII in G0. The
+  // alternate screen is cleared first and each row drawn up to its last
   // mark, as programs draw it; the normal screen is not cleared (a clear may
-  // push it into the scrollback): each row's end is erased instead.
-  std::string out = "\x1b[?25l";
-  std::string pen;
+  // push it into the scrollback): each row's end is erased instead. Erased
+  // cells at a row's end are erased again with the pen they were erased with.
+  std::string out = "\x1b[?25l\x1b[?6l\x1b[r\x1b(B\x0f";
+  std::string shown;
+  char set = 'B';
   if (altScreen_) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-    pen = "\x1b[0m";
+    shown = "\x1b[0m";
   }
+  const PenTable& pens = filter_.pens();
+  VTermScreenCell c;
+  auto cellAt = [&](int row, int column) {
+    return vterm_screen_get_cell(screen_, VTermPos{row, column}, &c) != 0;
+  };
   for (int row = 0; row < rows_; ++row) {
     out += cursorTo(row, 0);
-    VTermScreenCell c;
-    int last = columns_ - 1;
-    while (last >= 0 && vterm_screen_get_cell(screen_, VTermPos{row, last}, &c) && blankCell(c))
-      --last;
-    for (int col = 0; col <= last; ++col) {
-      if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) continue;
+    int end = columns_;
+    std::string erase;
+    while (end > 0 && cellAt(row, end - 1) && c.chars[0] == 0) {
+      std::string sgr = pens[pen(row, end - 1)].erased().sgr();
+      if (erase.empty()) erase = sgr;
+      if (sgr != erase) break;
+      --end;
+    }
+    for (int col = 0; col < end; ++col) {
+      if (!cellAt(row, col)) continue;
       if (c.chars[0] == UINT32_MAX) continue;  // the right half of a wide character
-      std::string sgr = penSgr(cellPen(c));
-      if (sgr != pen) out += pen = sgr;
-      if (c.chars[0] == 0) {
+      const Pen& p = pens[pen(row, col)];
+      std::string sgr = c.chars[0] == 0 ? p.erased().sgr() : p.sgr();
+      if (sgr != shown) out += shown = sgr;
+      uint8_t byte = c.chars[0] == 0 ? 0 : charsetByte(p.charset, c.chars[0]);
+      char want = byte ? p.charset : 'B';
+      if (want != set) out += std::string("\x1b(") + (set = want);
+      if (byte) {
+        out += static_cast<char>(byte);
+      } else if (c.chars[0] == 0) {
         out += ' ';
       } else {
         for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k] != 0; ++k)
@@ -306,27 +456,19 @@ std::string ForegroundScreen::redraw() {
       }
       if (c.width > 1) col += c.width - 1;
     }
-    if (last < columns_ - 1 && !altScreen_) {
-      if (pen != "\x1b[0m") out += pen = "\x1b[0m";
+    if (end < columns_ && !(altScreen_ && erase == "\x1b[0m")) {
+      if (shown != erase) out += shown = erase;
       out += "\x1b[K";
     }
   }
-  Pen now;
-  VTermValue v;
-  auto flag = [&](VTermAttr a) { return vterm_state_get_penattr(state_, a, &v) && v.boolean; };
-  now.bold = flag(VTERM_ATTR_BOLD);
-  now.italic = flag(VTERM_ATTR_ITALIC);
-  now.blink = flag(VTERM_ATTR_BLINK);
-  now.reverse = flag(VTERM_ATTR_REVERSE);
-  now.strike = flag(VTERM_ATTR_STRIKE);
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &v)) now.underline = v.number;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &v)) now.fg = v.color;
-  if (vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &v)) now.bg = v.color;
-  out += penSgr(now);
+  return out + outputState() + cursorLook();
+}
+
+std::string ForegroundScreen::outputState() {
+  flush();
   VTermPos pos;
   vterm_state_get_cursorpos(state_, &pos);
-  out += cursorTo(pos.row, pos.col);
-  return out + cursorLook();
+  return filter_.modes().restore(rows_, pos.row, pos.col) + filter_.pen().sgr();
 }
 
 std::string ForegroundScreen::cursorLook() {

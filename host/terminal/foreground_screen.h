@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/terminal/emulator_filter.h"
 #include "kernel/platform/text_display.h"
@@ -34,9 +35,9 @@ class ForegroundScreen {
   ForegroundScreen(const ForegroundScreen&) = delete;
   ForegroundScreen& operator=(const ForegroundScreen&) = delete;
 
-  // Output of the program. It reaches the emulator in batches, when anything
-  // of the screen is asked for or much has come: text that scrolls past in a
-  // batch costs nothing (see plainLinesOffScreen).
+  // Output of the program. It reaches the filter and the emulator in
+  // batches, when anything of the screen is asked for or much has come: text
+  // that scrolls past in a batch costs little (see plainLinesOffScreen).
   void write(std::string_view bytes);
   void flush();
   void resize(int rows, int columns);
@@ -53,9 +54,13 @@ class ForegroundScreen {
   bool altScreen() { return flush(), altScreen_; }
 
   // The bytes that draw the whole screen on a terminal of its size as the
-  // program drew it (characters, colours, attributes), then put the cursor
-  // where it is, with the program's pen, visibility and shape.
+  // program drew it (characters, colours, attributes, character sets), then
+  // set the program's output modes and put the cursor where it is, with the
+  // program's pen, visibility and shape.
   std::string redraw();
+  // The bytes that set the program's output modes (scroll region, origin
+  // mode, autowrap, character sets), cursor position and pen.
+  std::string outputState();
   // The program's cursor visibility and shape.
   std::string cursorLook();
 
@@ -66,7 +71,15 @@ class ForegroundScreen {
  private:
   bool sendKey(uint16_t biosWord);
   bool plainLinesOffScreen(std::string_view bytes, size_t& from, size_t& to) const;
-  void noteScrollRegion(std::string_view bytes);
+  void emulateOutput(std::string_view bytes);
+  void mark(int kind, int value);
+  void damaged(int startRow, int endRow, int startColumn, int endColumn);
+  void moved(int destRow, int destColumn, int srcRow, int srcColumn, int rows, int columns);
+  void switchScreens(bool alternate);
+  void resizeRecord(int oldRows, int oldColumns, const std::vector<std::u32string>& oldText);
+  std::vector<std::u32string> rowTexts();
+  void compactPens();
+  uint32_t& pen(int row, int column) { return pens_[alternate_][row * recordColumns_ + column]; }
 
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -76,12 +89,19 @@ class ForegroundScreen {
   bool answering_ = false, keying_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0;
   bool cursorVisible_ = true, altScreen_ = false;
-  EmulatorFilter filter_;      // what of the output the emulator may see
-  std::string pending_;        // output filtered, not yet emulated
-  bool scrollRegion_ = false;  // the program scrolls part of the screen
-  bool shapeSet_ = false;      // the program chose a cursor shape
+  EmulatorFilter filter_;  // what of the output the emulator may see
+  std::string pending_;    // output not yet emulated
+  std::string filtered_;   // of it, what the emulator is to see
+  bool shapeSet_ = false;  // the program chose a cursor shape
   int cursorShape_ = 1;
   bool cursorBlink_ = true;
+  // The record beside the emulator: the number of the pen of each cell
+  // (EmulatorFilter::pens), of the normal screen and the alternate one.
+  std::vector<uint32_t> pens_[2];
+  int recordRows_ = 0, recordColumns_ = 0;
+  bool alternate_ = false;
+  uint32_t currentPen_ = 0;
+  bool screenChange_ = false;  // damage meanwhile is no drawing
 };
 
 // The PC colour (0-15, CGA order) nearest to an RGB colour.

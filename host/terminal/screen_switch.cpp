@@ -55,6 +55,7 @@ void ScreenSwitch::renderKernel(Machine& m) {
     ownScreen_ = !screen_.altScreen();
     trace(ownScreen_ ? "kernel screen, on the alternate screen"
                      : "kernel screen, over the foreground's alternate screen");
+    poppedUpState_ = screen_.outputState();
     terminal_.beginKernelScreen(ownScreen_);
     if (ownScreen_) terminal_.write(screen_.redraw());  // around the kernel's 80 x 25
     replay_.clear();
@@ -75,9 +76,10 @@ void ScreenSwitch::renderKernel(Machine& m) {
 void ScreenSwitch::showForeground() {
   if (!terminal_.kernelScreen()) return;
   terminal_.endKernelScreen();
-  // The user's terminal is back on the screen the kernel left; what the
-  // foreground wrote meanwhile follows. When its oldest lines were dropped,
-  // the screen is drawn again after what is left of it.
+  // The user's terminal is back on the screen the kernel left, in the
+  // foreground's output modes of then; what the foreground wrote meanwhile
+  // follows. When its oldest lines were dropped, or a resize meanwhile left
+  // the kernel's rows in places, the screen is drawn again after it.
   std::string cut = queries_.release();  // a sequence the foreground did not finish
   if (ownScreen_) replay_.append(cut);
   const bool whole = ownScreen_ && !replay_.dropped();
@@ -86,8 +88,11 @@ void ScreenSwitch::showForeground() {
                                            std::to_string(replay_.lines()) + " lines" +
                                            (whole ? "" : ", the oldest dropped, then a redraw")
                                      : std::string("redraw")));
-  if (ownScreen_) replay_.replay([this](std::string_view s) { terminal_.write(s); });
-  if (whole) {
+  if (ownScreen_) {
+    terminal_.write(poppedUpState_);
+    replay_.replay([this](std::string_view s) { terminal_.write(s); });
+  }
+  if (whole && !resizedWhileUp_) {
     terminal_.write(screen_.cursorLook());
   } else {
     std::string out;
@@ -98,6 +103,7 @@ void ScreenSwitch::showForeground() {
     }
     terminal_.write(out + screen_.redraw());
   }
+  resizedWhileUp_ = false;
   noteAlternateScreen(screen_.altScreen());
   viewDirty_ = true;  // the kernel put back the view of the pop-up's time
   trace("foreground screen shown");
@@ -106,8 +112,9 @@ void ScreenSwitch::showForeground() {
 void ScreenSwitch::foregroundOutput(std::string_view out) {
   viewDirty_ = true;
   if (!terminal_.kernelScreen()) {
-    screen_.write(out);
+    // The user's terminal first: it draws while the emulator's side is kept.
     terminal_.write(out);
+    screen_.write(out);
     // A mode change (the alternate screen among them) is followed at once.
     if (modeChange(out)) noteAlternateScreen(screen_.altScreen());
     return;
@@ -152,6 +159,7 @@ void ScreenSwitch::resized() {
   trace("resized to " + std::to_string(screen_.rows()) + " x " + std::to_string(screen_.columns()));
   viewDirty_ = true;
   if (terminal_.kernelScreen()) {
+    resizedWhileUp_ = true;
     if (ownScreen_) terminal_.write(screen_.redraw());
     terminal_.invalidate();
   }

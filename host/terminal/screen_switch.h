@@ -73,8 +73,10 @@ class ScreenSwitch {
   bool started_ = false;
   std::array<uint16_t, UserTerminal::kCells> view_{};
   bool viewDirty_ = true;
-  bool ownScreen_ = false;  // the kernel took the alternate screen
-  ReplayLog replay_;        // what the foreground wrote under the kernel's own screen
+  bool ownScreen_ = false;     // the kernel took the alternate screen
+  ReplayLog replay_;           // what the foreground wrote under the kernel's own screen
+  std::string poppedUpState_;  // the foreground's output modes at the pop-up
+  bool resizedWhileUp_ = false;
   QueryScanner queries_;
   std::string lastBytes_;  // the end of the output before, for a sequence cut by a read
 };

@@ -48,7 +48,8 @@ class UserTerminal {
   void endKernelScreen();
   bool kernelScreen() const { return kernelScreen_; }
   // Draws the cells (character, attribute pairs, row after row) as far as the
-  // terminal is large; nothing when nothing changed. With `blink`, attribute
+  // terminal is large, in a known state of the terminal's modes (the
+  // caller sets the foreground's again); nothing when nothing changed. With `blink`, attribute
   // bit 7 blinks; otherwise it brightens the background.
   void draw(const uint8_t* cells, const CursorLook& cursor, bool blink);
   // Draws everything at the next draw (after a resize).

@@ -290,4 +290,92 @@ ASK
   same_screens "the screen after the queries differs"
 }
 queries_while_up
+# --- A pop-up over a program that does not redraw ----------------------------
+# Attributes, colour forms, line drawing and erased colour come back as the
+# program drew them, with what it wrote while the kernel was up.
+popup_over_drawing() {
+  start 100 30
+  cat >full.sh <<'FULL'
+printf '\033[?1049h\033[H\033[2J'
+printf '\033[2mdim\033[0m \033[8mhidden\033[0m \033[53mover\033[0m \033[4;58;5;196mulcolour\033[0m '
+printf '\033[38;5;1mindex1\033[0m \033[1;38;5;3mbold3\033[0m \033[1;33mbold33\033[0m\r\n'
+printf '\033(0lqqk\r\nx  x\r\nmqqj\033(B ascii\r\n'
+printf '\033[44m\033[2K\033[0mafter a blue erase\r\n'
+sleep 2
+printf 'written while up \033[2mdim\033[0m\r\n'
+read -r line
+printf '\033[?1049l'
+FULL
+  both "sh full.sh" Enter
+  for s in "$plain" "$under"; do wait_for "$s" "ascii" || fail "the drawing did not start in $s"; done
+  hotkey
+  wait_for "$under" "╔" || fail "the hot key did not pop the kernel up over the drawing"
+  wait_for "$plain" "written while up" || fail "the drawing did not go on in the plain pane"
+  sleep 0.5
+  hotkey
+  wait_gone "$under" "╔" || fail "the kernel did not pop down over the drawing"
+  wait_for "$under" "written while up" || fail "what the drawing wrote while up was not shown"
+  sleep 0.3
+  same_screens "the drawing differs after a pop-up"
+  both Enter
+}
+popup_over_drawing
+
+# --- The kernel draws in a state of its own -----------------------------------
+# A program in origin mode with a scroll region and line drawing selected, on
+# the alternate screen (drawn again at the pop-down) and on the normal one
+# (its output replayed): the kernel is drawn at the top in its own glyphs,
+# and the program's output goes on in its modes.
+popup_over_modes() {  # SCREEN: alternate or normal
+  start 100 30
+  local enter='' leave=''
+  [ "$1" = alternate ] && enter='\033[?1049h\033[H\033[2J' leave='\033[?1049l'
+  cat >modes.sh <<MODES
+printf '$enter\033[5;20r\033[?6h\033(0'
+printf 'lqqk in the region\r\n'
+sleep 2
+printf 'written while up lqqk\r\n'
+read -r line
+printf '\033(B\033[?6l\033[r$leave'
+MODES
+  both "sh modes.sh" Enter
+  for s in "$plain" "$under"; do wait_for "$s" "in the region" || fail "the modes did not start in $s ($1)"; done
+  hotkey
+  wait_for "$under" "╔" || fail "the hot key did not pop the kernel up over the modes ($1)"
+  screen "$under" | head -1 | grep -q "^╔" || fail "the kernel was not drawn at the top ($1)"
+  screen "$under" | sed -n 2p | grep -q "^║-" || fail "the kernel's text was drawn in line drawing ($1)"
+  wait_for "$plain" "written while up" || fail "the modes' output did not go on in the plain pane"
+  sleep 0.5
+  hotkey
+  wait_gone "$under" "╔" || fail "the kernel did not pop down over the modes ($1)"
+  wait_for "$under" "written while up" || fail "what was written while up was not shown ($1)"
+  sleep 0.3
+  same_screens "the program's screen differs after a pop-up over its modes ($1)"
+  both Enter
+  sleep 0.3
+  both "echo after; echo done-\$((6*7))" Enter
+  for s in "$plain" "$under"; do wait_for "$s" "done-42" || fail "the shell did not go on in $s ($1)"; done
+  sleep 0.3
+  same_screens "the program's modes were not its own after the pop-up ($1)"
+}
+popup_over_modes alternate
+popup_over_modes normal
+
+# --- A resize while the kernel is up ------------------------------------------
+resize_while_up() {  # FROM_COLS FROM_ROWS TO_COLS TO_ROWS
+  start "$1" "$2"
+  run_both "seq 1 60"
+  hotkey
+  wait_for "$under" "╔" || fail "the kernel did not pop up in $1 x $2"
+  for s in "$plain" "$under"; do tmux resize-window -t "$s" -x "$3" -y "$4"; done
+  sleep 1
+  hotkey
+  wait_gone "$under" "╔" || fail "the kernel did not pop down after $1 x $2 -> $3 x $4"
+  sleep 0.5
+  screen "$under" | grep -qE "[╔╗╚╝║═]" && fail "the kernel's frame stayed after $1 x $2 -> $3 x $4"
+  run_both "echo after the resize"
+  screen "$under" | grep -qx "after the resize" || fail "the shell did not go on after $1 x $2 -> $3 x $4"
+}
+resize_while_up 79 24 80 25
+resize_while_up 70 20 130 45
 echo "PASS"

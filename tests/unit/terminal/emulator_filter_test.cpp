@@ -2,20 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace qv {
 namespace {
 
-std::string filtered(const std::string& in, bool byteByByte, int columns = 10) {
-  EmulatorFilter f(columns);
+// What reaches the emulator; with `marks`, also the filter's own marks for
+// the record beside it.
+std::string filtered(const std::string& in, bool byteByByte, int columns = 10, bool marks = false) {
+  EmulatorFilter f(24, columns);
   std::string out;
   if (!byteByByte) {
     f.feed(in, out);
   } else {
     for (char c : in) f.feed(std::string_view(&c, 1), out);
   }
-  return out;
+  return marks ? out : std::regex_replace(out, std::regex("\x1b\\[[0-9;]*z"), "");
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -42,11 +45,17 @@ TEST(EmulatorFilter, PassesWhatTheEmulatorHandlesInAPlainForm) {
       {"sequences kept",
        "\x1b[1;38;5;200m\x1b[?1049h\x1b[3;20r\x1b[ q\x1b[?25$p\x1b[6n\x1b"
        "7\x1b(0",
-       "\x1b[1;38;5;200m\x1b[?1049h\x1b[3;20r\x1b[ q\x1b[?25$p\x1b[6n\x1b"
+       "\x1b[0;1;38;5;200m\x1b[?1049h\x1b[3;20r\x1b[ q\x1b[?25$p\x1b[6n\x1b"
        "7\x1b(0"},
-      {"parameters past the emulator's 16", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18m",
-       "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m"},
-      {"sub-parameters and missing ones", "\x1b[38:2::1:2:3m\x1b[;5H", "\x1b[38:2::1:2:3m\x1b[;5H"},
+      {"parameters past the emulator's 16", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18H",
+       "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16H"},
+      {"SGR as the pen in the emulator's forms",
+       "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18m", "\x1b[0;1;3;4;5;7;9m"},
+      {"sub-parameters and missing ones", "\x1b[38:2::1:2:3m\x1b[;5H",
+       "\x1b[0;38;2;1;2;3m\x1b[;5H"},
+      {"underline colour and styles the emulator reads wrongly",
+       "\x1b[4;58;5;196m\x1b[4:3;53;2m\x1b[58:2::1:2:3;38;5;1m",
+       "\x1b[0;4m\x1b[0;4m\x1b[0;4;38;5;1m"},
       {"a value past the bound", "\x1b[99999999999999999999999C\x1b[007A", "\x1b[9999C\x1b[7A"},
       {"C1 controls written as characters",
        "\xc2\x9b"
@@ -56,7 +65,7 @@ TEST(EmulatorFilter, PassesWhatTheEmulatorHandlesInAPlainForm) {
        "\x1b]0;title\x07"
        "a\x1bP$qm\x1b\\b\x1b_apc\x1b\\c\x1b^pm\x18"
        "d\x1bXs\x1b[m",
-       "abcd\x1b[m"},
+       "abcd\x1b[0m"},
       {"REP before any character", "\x1b[b\x1b[5b", ""},
       {"REP: the last character written out, at most a line",
        "x\x1b[3b\r\xe6\x97\xa5\x1b[b\x1b[99b", "xxxx\r" + repeat("\xe6\x97\xa5", 12)},
@@ -67,7 +76,7 @@ TEST(EmulatorFilter, PassesWhatTheEmulatorHandlesInAPlainForm) {
        "x\x1b"
        "c"},
       {"marks on one character: a few", "e" + repeat("\xcc\x81", 9) + "\x1b[m\xcc\x81",
-       "e" + repeat("\xcc\x81", 4) + "\x1b[m"},
+       "e" + repeat("\xcc\x81", 4) + "\x1b[0m"},
       {"marks of a width", "\xe3\x81\x8b\xe3\x82\x99\xe3\x80\xac.", "\xe3\x81\x8b."},
       {"invalid UTF-8",
        "\xff\x80\xc0\xaf\xed\xa0\x80\xe6\x97"
@@ -77,7 +86,7 @@ TEST(EmulatorFilter, PassesWhatTheEmulatorHandlesInAPlainForm) {
       {"sequences the emulator does not know or mishandles",
        "\x1b[5t\x1b[>1;2m\x1b[?1;2$y\x1b#6\x1b#3\x1b)[\x1b(K\x1b Gz\x1bZ", "z"},
       {"a control inside a sequence runs first", "\x1b[2\n;3H", "\n\x1b[2;3H"},
-      {"ESC, CAN and SUB abandon a sequence", "\x1b[12\x1b[m\x1b[3\x18x\x1b[4\x1a", "\x1b[mx"},
+      {"ESC, CAN and SUB abandon a sequence", "\x1b[12\x1b[m\x1b[3\x18x\x1b[4\x1a", "\x1b[0mx"},
       {"bytes of a sequence in the wrong order", "\x1b[1?m\x1b[1 2m\x1b[??m\x1b[1$$pz", "z"},
   };
   for (const Case& c : cases) {

@@ -64,6 +64,69 @@ TEST(ForegroundScreen, RedrawReproducesEveryCellCursorAndPen) {
   }
 }
 
+// What the emulator does not keep comes back in the redraw as the program
+// wrote it: a redraw drawn again on a screen of its own gives the same redraw.
+TEST(ForegroundScreen, RedrawGivesBackWhatTheEmulatorDoesNotKeep) {
+  struct Case {
+    const char* name;
+    std::string drawing, drawn;  // `drawn` is in the redraw
+  } cases[] = {
+      {"dim", "\x1b[2mdim\x1b[0m", "\x1b[0;2mdim"},
+      {"conceal", "\x1b[8mhidden\x1b[28m", "\x1b[0;8mhidden"},
+      {"overline", "\x1b[53mover\x1b[55m", "\x1b[0;53mover"},
+      {"underline colour", "\x1b[4;58;5;196mul\x1b[0m", "\x1b[0;4;58;5;196mul"},
+      {"underline colour as sub-parameters", "\x1b[4:3;58:2::1:2:3mul\x1b[0m",
+       "\x1b[0;4:3;58;2;1;2;3mul"},
+      {"a 256-colour index below 16", "\x1b[38;5;1;48;5;9mred\x1b[0m", "\x1b[0;38;5;1;48;5;9mred"},
+      {"line drawing", "\x1b(0lqk\x1b(B ok", "\x1b(0lqk\x1b(B ok"},
+      {"line drawing through SO", "\x1b)0\x0elqk\x0f ok", "\x1b(0lqk\x1b(B ok"},
+      {"a row erased with a colour", "\x1b[44m\x1b[2K\x1b[0mabc", "abc\x1b[0;44m\x1b[K"},
+      {"scrolled up a row", "\x1b[8;1H\x1b[2mdim\x1b[0m\r\n", "\x1b[7;1H\x1b[0;2mdim"},
+      {"inserted before", "\x1b[2mdim\x1b[0m\x1b[1;1H\x1b[2@", "\x1b[1;1H\x1b[0m  \x1b[0;2mdim"},
+      {"the normal screen after the alternate one",
+       "\x1b[2mdim\x1b[0m\x1b[?1049h\x1b[1mX\x1b[?1049l", "\x1b[0;2mdim"},
+      {"the pen after a saved cursor",
+       "\x1b[1;5H\x1b[2m\x1b"
+       "7\x1b[0m\x1b[1;1Hx\x1b"
+       "8y",
+       "x   \x1b[0;2my"},
+  };
+  for (const Case& c : cases) {
+    ForegroundScreen screen(8, 40, [](std::string_view) {});
+    screen.write(c.drawing);
+    // Up to the cursor's look (the terminal's own shape at first).
+    auto drawn = [](ForegroundScreen& s) {
+      std::string r = s.redraw();
+      return r.substr(0, r.size() - s.cursorLook().size());
+    };
+    std::string redraw = drawn(screen);
+    EXPECT_NE(redraw.find(c.drawn), std::string::npos) << c.name << ": " << redraw;
+    ForegroundScreen again(8, 40, [](std::string_view) {});
+    again.write("\x1b[41mnoise\x1b[0m\r\n" + redraw);
+    EXPECT_EQ(drawn(again), redraw) << c.name;
+  }
+  // The record follows a resize that moves the rows up.
+  ForegroundScreen screen(8, 40, [](std::string_view) {});
+  screen.write("\x1b[6;1H\x1b[2mdim\x1b[0m\x1b[8;1Hlast");
+  screen.resize(4, 40);
+  EXPECT_NE(screen.redraw().find("\x1b[2;1H\x1b[0;2mdim"), std::string::npos);
+}
+
+// After a redraw the program's output goes on as without it: scroll region,
+// origin mode, autowrap and character sets are the program's again.
+TEST(ForegroundScreen, RedrawGivesBackTheOutputModes) {
+  const std::string more = "a\r\n\n\n\n\n\nb\x1b[1;1Hqx" + std::string(40, 'w') + "z";
+  for (const std::string& modes :
+       {std::string("\x1b[3;6r\x1b[?6h\x1b[2;3H"), std::string("\x1b(0\x1b[?7l\x1b[4;2H"),
+        std::string("\x1b)0\x0e\x1b[5;20r\x1b[2;2H")}) {
+    ForegroundScreen screen(10, 30, [](std::string_view) {});
+    screen.write("text\r\n" + modes);
+    std::string noise = "\x1b[r\x1b[?6l\x1b(B\x0f\x1b[?7hnoise";
+    EXPECT_EQ(cellsOf(noise + screen.redraw() + more, 10, 30),
+              cellsOf("text\r\n" + modes + more, 10, 30));
+  }
+}
+
 TEST(ForegroundScreen, TextScrollingPastInOneBatchEndsAsWhenFedByteByByte) {
   std::string text = "\x1b[32mgreen\x1b[0m first\r\n";
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -78,6 +141,21 @@ TEST(ForegroundScreen, TextScrollingPastInOneBatchEndsAsWhenFedByteByByte) {
     }
     EXPECT_EQ(cellsOf(batch.redraw(), 10, 30), cellsOf(bytes.redraw(), 10, 30));
   }
+  // Coloured lines, each of which leaves its pen to the next.
+  std::string coloured;
+  for (int i = 0; i < 200; ++i)
+    coloured += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) +
+                "\x1b[0m \x1b[2;38;5;" + std::to_string(i) + "mdim" + "\x1b[0;53;4" +
+                std::to_string(i % 8) + "m\r\n";
+  coloured += "tail";
+  ForegroundScreen batch(10, 30, [](std::string_view) {});
+  batch.write(coloured);
+  ForegroundScreen bytes(10, 30, [](std::string_view) {});
+  for (char c : coloured) {
+    bytes.write(std::string(1, c));
+    bytes.flush();
+  }
+  EXPECT_EQ(batch.redraw(), bytes.redraw());
 }
 
 TEST(ForegroundScreen, ThePcViewIsTheTopLeftInCodePage437) {
