@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string replies;
   qv::ForegroundScreen screen(rows, columns, [&](std::string_view s) { replies += s; });
   screen.setAnswering(answering);
-  qv::EmulatorFilter whole(columns), pieces(columns);
+  qv::EmulatorFilter whole(rows, columns), pieces(rows, columns);
   std::string wholeOut, piecesOut;
   whole.feed(out, wholeOut);
   for (size_t at = 0; at < out.size(); at += piece) {
