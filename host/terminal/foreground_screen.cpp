@@ -415,12 +415,12 @@ std::string ForegroundScreen::redraw() {
   // mark, as programs draw it; the normal screen is not cleared (a clear may
   // push it into the scrollback): each row's end is erased instead. Erased
   // cells at a row's end are erased again with the pen they were erased with.
-  std::string out = "\x1b[?25l\x1b[?6l\x1b[r\x1b(B\x0f";
+  std::string out = std::string(sequence::kHideCursor) + sequence::kKnownOutputModes;
   std::string shown;
   char set = 'B';
   if (altScreen_) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    shown = "\x1b[0m";
+    out += std::string(sequence::kResetPen) + "\x1b[H\x1b[2J";
+    shown = sequence::kResetPen;
   }
   const PenTable& pens = filter_.pens();
   VTermScreenCell c;
@@ -456,9 +456,9 @@ std::string ForegroundScreen::redraw() {
       }
       if (c.width > 1) col += c.width - 1;
     }
-    if (end < columns_ && !(altScreen_ && erase == "\x1b[0m")) {
+    if (end < columns_ && !(altScreen_ && erase == sequence::kResetPen)) {
       if (shown != erase) out += shown = erase;
-      out += "\x1b[K";
+      out += sequence::kEraseToEndOfLine;
     }
   }
   return out + outputState() + cursorLook();

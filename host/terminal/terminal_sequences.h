@@ -18,6 +18,9 @@ inline constexpr char kEraseToEndOfLine[] = "\x1b[K";
 // application modes, mouse reports, focus reports, bracketed paste.
 inline constexpr char kResetInputModes[] =
     "\x1b[?1l\x1b>\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l\x1b[?2004l";
+// Output modes in a known state, whatever a program set: no scroll region,
+// positions from the screen's corner, autowrap, ASCII in G0 and G0 in use.
+inline constexpr char kKnownOutputModes[] = "\x1b[?6l\x1b[r\x1b[?7h\x1b(B\x0f";
 
 // Puts the cursor at (row, column), counted from 0.
 inline std::string cursorTo(int row, int column) {

@@ -173,7 +173,7 @@ void UserTerminal::draw(const uint8_t* cells, const CursorLook& cursor, bool bli
   if (!valid_) {
     // The kernel draws with a state of its own, whatever the foreground set:
     // no margins, absolute positions, ASCII in G0, autowrap.
-    out = "\x1b[?6l\x1b[r\x1b[?7h\x1b(B\x0f" + out;
+    out = sequence::kKnownOutputModes + out;
   }
   if (small && !valid_) {
     // Once per drawing of everything: what fits is shown, and the last row says so.
