@@ -338,10 +338,14 @@ bool ForegroundScreen::plainLinesOffScreen(std::string_view b, size_t& from, siz
   // log): lines that scroll off before the output ends change nothing that
   // stays but the pen, so the emulator is spared them. Skipped are whole
   // lines of plain text and SGR sequences, from just after a CR LF to just
-  // after a CR LF that is followed by more line feeds than the screen has
-  // rows; then every line shown starts at column 0.
+  // after a CR LF that is followed by lines that fill more rows than the
+  // screen has (a line of ASCII text as many as it wraps into, any other
+  // one); then every line shown starts at column 0.
   if (b.size() < static_cast<size_t>(rows_) * 4) return false;
-  size_t feeds = 0, i = b.size();
+  const size_t columns = static_cast<size_t>(emulatorColumns(columns_));
+  size_t rows = 0, i = b.size();  // the rows the lines after i fill
+  size_t width = 0;               // of the line being read, while it is ASCII text
+  bool ascii = true;
   // An SGR sequence cut at the end of the batch is the next batch's.
   if (size_t esc = b.rfind('\x1b'); esc != std::string_view::npos && b.size() - esc < 64 &&
                                     b.find_first_not_of("0123456789;:", esc + 2) == b.npos &&
@@ -355,10 +359,17 @@ bool ForegroundScreen::plainLinesOffScreen(std::string_view b, size_t& from, siz
       continue;
     }
     if (!plainByte(b, i)) break;
-    if (b[i] != '\n') continue;
-    if (to == std::string::npos && feeds > static_cast<size_t>(rows_) && i > 0 && b[i - 1] == '\r')
+    if (b[i] != '\n') {
+      if (b[i] >= 0x20 && b[i] < 0x7F) ++width;
+      ascii = ascii && (b[i] == '\r' || (b[i] >= 0x20 && b[i] < 0x7F));
+      continue;
+    }
+    rows += ascii ? std::max<size_t>(1, (width + columns - 1) / columns) : 1;
+    width = 0;
+    ascii = true;
+    if (to == std::string::npos && rows > static_cast<size_t>(rows_) + 1 && i > 0 &&
+        b[i - 1] == '\r')
       to = i + 1;
-    ++feeds;
   }
   if (to == std::string::npos) return false;
   size_t crlf = b.find("\r\n", i + 1);

@@ -141,6 +141,21 @@ TEST(ForegroundScreen, TextScrollingPastInOneBatchEndsAsWhenFedByteByByte) {
     }
     EXPECT_EQ(cellsOf(batch.redraw(), 10, 30), cellsOf(bytes.redraw(), 10, 30));
   }
+  // Lines that wrap, a few of them more than the screen has rows.
+  std::string wrapping;
+  for (int i = 0; i < 60; ++i)
+    wrapping += std::string(i % 7 == 0 ? 95 : 20 + i, static_cast<char>('a' + i % 26)) +
+                (i % 5 == 0 ? "\x1b[4" + std::to_string(i % 8) + "m" : "") + "\r\n";
+  for (const std::string& text : {wrapping, wrapping + std::string(400, 'w')}) {
+    ForegroundScreen batch(6, 30, [](std::string_view) {});
+    batch.write(text);
+    ForegroundScreen bytes(6, 30, [](std::string_view) {});
+    for (char c : text) {
+      bytes.write(std::string(1, c));
+      bytes.flush();
+    }
+    EXPECT_EQ(batch.redraw(), bytes.redraw());
+  }
   // Coloured lines, each of which leaves its pen to the next.
   std::string coloured;
   for (int i = 0; i < 200; ++i)
