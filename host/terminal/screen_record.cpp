@@ -2,6 +2,8 @@
 // written back in the program's forms), their table, and the output modes.
 #include "host/terminal/screen_record.h"
 
+#include "host/terminal/terminal_sequences.h"
+
 namespace qv {
 
 namespace {
@@ -228,7 +230,7 @@ std::string OutputModes::restore(int rows, int row, int column) const {
   static constexpr const char* kShifts[4] = {"\x0f", "\x0e", "\x1bn", "\x1bo"};
   s += kShifts[shift & 3];
   int r = origin && top > 0 ? row - (top - 1) : row;
-  return s + "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(column + 1) + "H";
+  return s + sequence::cursorTo(r, column);
 }
 
 }  // namespace qv
