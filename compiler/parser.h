@@ -109,6 +109,10 @@ class Parser {
   bool plainStatement();
   void assignment(bool explicitLet);
   void printStatement();
+  void pushColumn();
+  void printZone();
+  void printTab();
+  void printSpaces();
   void inputStatement();
   void dimStatement();
   void eraseStatement();

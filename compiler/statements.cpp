@@ -343,25 +343,6 @@ void Parser::assignment(bool explicitLet) {
 
 // ---- PRINT and INPUT
 
-void Parser::printStatement() {
-  bool open = false;  // the line stays open after a trailing ';' or ','
-  while (!atStatementEnd()) {
-    if (acceptSymbol(";")) {
-      open = true;
-    } else if (acceptSymbol(",")) {
-      code_.op(Opcode::PRINT_COMMA);
-      open = true;
-    } else {
-      expression();
-      code_.op(Opcode::PRINT_ITEM);
-      open = false;
-      if (!atStatementEnd() && !isSymbol(";") && !isSymbol(","))
-        failExpected("';' or ',' between PRINT items");
-    }
-  }
-  if (!open) code_.op(Opcode::PRINT_END_OF_LINE);
-}
-
 // INPUT [;] ["prompt" (;|,)] variable [FIELD length, width, keep, cursor, anykey]
 void Parser::inputStatement() {
   bool newline = !acceptSymbol(";");

@@ -12,7 +12,7 @@ PRINT " next year"; age + 1
 LINE INPUT l$
 PRINT "[" + n$ + "] [" + l$ + "]"
 ' keys: Ada{Enter}41{Enter}a, b; c{Enter}
-' expect: a       bc      d
+' expect: a             bc            d
 ' expect:
 ' expect: ef
 ' expect: Name? Ada

@@ -1,0 +1,107 @@
+// PRINT: items with or without separators, ',' to the next print zone, TAB
+// and SPC, a trailing ';' or ',' keeping the line open. Zones and TAB work
+// from the cursor's column, in code made here: the kernel's own comma goes
+// to zones of another width.
+#include "compiler/parser.h"
+
+namespace qv::basic {
+
+namespace {
+
+constexpr int kLineWidth = 80;
+constexpr int kZoneWidth = 14;
+constexpr int kLastZone = (kLineWidth / kZoneWidth - 1) * kZoneWidth;  // column of the last zone
+
+}  // namespace
+
+void Parser::printStatement() {
+  bool open = false;  // the line stays open after a trailing ';' or ',', TAB or SPC
+  while (!atStatementEnd()) {
+    if (acceptSymbol(";")) {
+      open = true;
+    } else if (acceptSymbol(",")) {
+      printZone();
+      open = true;
+    } else if ((isWord("tab") || isWord("spc")) && isSymbol("(", 1)) {
+      bool tab = advance().key == "tab";
+      advance();
+      tab ? printTab() : printSpaces();
+      expectSymbol(")");
+      open = true;
+    } else {
+      expression();
+      code_.op(Opcode::PRINT_ITEM);
+      open = false;
+    }
+  }
+  if (!open) code_.op(Opcode::PRINT_END_OF_LINE);
+}
+
+// Pushes the cursor's column, 0 at the left.
+void Parser::pushColumn() {
+  code_.pushInteger(0);
+  code_.op(Opcode::cursorColumn);
+}
+
+// ',': spaces to the next zone of 14 columns; from the last zone, a new line.
+void Parser::printZone() {
+  std::string inLine = code_.newLabel(), done = code_.newLabel();
+  pushColumn();
+  code_.pushInteger(kLastZone);
+  code_.op(Opcode::isGreaterOrEqual);
+  code_.jump(Opcode::JUMP_IF_FALSE, inLine);
+  code_.op(Opcode::PRINT_END_OF_LINE);
+  code_.jump(Opcode::GOTO, done);
+  code_.label(inLine);
+  code_.pushInteger(kZoneWidth);
+  pushColumn();
+  code_.pushInteger(kZoneWidth);
+  code_.op(Opcode::modulo);
+  code_.op(Opcode::subtract);
+  code_.op(Opcode::spaces);
+  code_.op(Opcode::PRINT_ITEM);
+  code_.label(done);
+}
+
+// TAB(n): to column n of the line (counted from 1, past the width taken
+// round it); a column behind the cursor is reached on the next line.
+void Parser::printTab() {
+  const Token& at = peek();
+  int n = variable(scratch(), at);
+  code_.pushVariable(n);
+  expression();
+  code_.op(Opcode::assign);
+  code_.pushVariable(n);
+  code_.pushVariable(n);
+  code_.op(Opcode::truncate);
+  code_.pushInteger(1);
+  code_.op(Opcode::maximum);
+  code_.pushInteger(1);
+  code_.op(Opcode::subtract);
+  code_.pushInteger(kLineWidth);
+  code_.op(Opcode::modulo);
+  code_.op(Opcode::assign);
+  std::string ahead = code_.newLabel();
+  code_.pushVariable(n);
+  pushColumn();
+  code_.op(Opcode::isLess);
+  code_.jump(Opcode::JUMP_IF_FALSE, ahead);
+  code_.op(Opcode::PRINT_END_OF_LINE);
+  code_.label(ahead);
+  code_.pushVariable(n);
+  pushColumn();
+  code_.op(Opcode::subtract);
+  code_.op(Opcode::spaces);
+  code_.op(Opcode::PRINT_ITEM);
+}
+
+// SPC(n): n spaces, n taken round the line's width.
+void Parser::printSpaces() {
+  expression();
+  code_.pushInteger(kLineWidth);
+  code_.op(Opcode::modulo);
+  code_.op(Opcode::spaces);
+  code_.op(Opcode::PRINT_ITEM);
+}
+
+}  // namespace qv::basic
