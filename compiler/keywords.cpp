@@ -18,11 +18,11 @@ constexpr int kIf = static_cast<int>(BlockKind::If), kFor = static_cast<int>(Blo
 
 constexpr Keyword kKeywords[] = {
     // Statements
-    {"PRINT", Statement, "[item {; | , item}] [; | ,]", "writes values to the current window"},
-    {"INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable [FIELD settings]",
-     "reads a line into a variable"},
-    {"LINE INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable [FIELD settings]",
-     "reads a line into a variable"},
+    {"PRINT", Statement, "[item {[; | ,] item}] [; | ,]", "writes values to the current window"},
+    {"LPRINT", Statement, "[item {; | , item}] [; | ,]", "writes values to the printer"},
+    {"INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable {, variable} | variable FIELD settings",
+     "reads a line into variables"},
+    {"LINE INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable$", "reads a line into a variable"},
     {"LET", Statement, "variable = value", "assigns a value"},
     {"GOTO", Statement, "label", "jumps to a label or line number"},
     {"GOSUB", Statement, "label", "calls a subroutine"},

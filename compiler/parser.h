@@ -109,11 +109,15 @@ class Parser {
   bool plainStatement();
   void assignment(bool explicitLet);
   void printStatement();
+  void lprintStatement();
+  void printItems(bool printer);
   void pushColumn();
   void printZone();
   void printTab();
   void printSpaces();
   void inputStatement();
+  void readInput(bool wholeLine);
+  void emitInputField();
   void dimStatement();
   void eraseStatement();
   void constStatement();
@@ -205,6 +209,7 @@ class Parser {
   std::vector<const Token*> arraysRead_;    // a(...) in expressions
   std::vector<const Token*> reads_;  // the reads of numeric scalars, for the assignment check
   Code prelude_;
+  std::string inputField_;  // the label of the input routine, once a statement needs it
   int scratchInUse_ = 0;
   int selectDepth_ = 0;
   int currentLine_ = 0;

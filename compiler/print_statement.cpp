@@ -15,12 +15,23 @@ constexpr int kLastZone = (kLineWidth / kZoneWidth - 1) * kZoneWidth;  // column
 }  // namespace
 
 void Parser::printStatement() {
+  printItems(false);
+}
+
+// LPRINT: PRINT to the printer, whose commas are the kernel's.
+void Parser::lprintStatement() {
+  code_.op(Opcode::PRINTER_ON);
+  printItems(true);
+  code_.op(Opcode::PRINTER_OFF);
+}
+
+void Parser::printItems(bool printer) {
   bool open = false;  // the line stays open after a trailing ';' or ',', TAB or SPC
   while (!atStatementEnd()) {
     if (acceptSymbol(";")) {
       open = true;
     } else if (acceptSymbol(",")) {
-      printZone();
+      printer ? code_.op(Opcode::PRINT_COMMA) : printZone();
       open = true;
     } else if ((isWord("tab") || isWord("spc")) && isSymbol("(", 1)) {
       bool tab = advance().key == "tab";
@@ -73,7 +84,9 @@ void Parser::printTab() {
   code_.op(Opcode::assign);
   code_.pushVariable(n);
   code_.pushVariable(n);
-  code_.op(Opcode::truncate);
+  code_.pushReal(0.5);
+  code_.op(Opcode::add);
+  code_.op(Opcode::floor);
   code_.pushInteger(1);
   code_.op(Opcode::maximum);
   code_.pushInteger(1);

@@ -122,6 +122,7 @@ void Parser::program() {
   checkLabels();
   checkArrays();
   code_.op(Opcode::END);
+  emitInputField();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -196,35 +197,21 @@ void Parser::statement() {
       // each has its handler here, which reads the words after the first.
       using Handler = void (Parser::*)();
       static const std::map<std::string_view, Handler> kHandlers = {
-          {"print", &Parser::printStatement},
-          {"input", &Parser::inputStatement},
-          {"line", &Parser::lineStatement},
-          {"let", &Parser::letStatement},
-          {"goto", &Parser::gotoStatement},
-          {"gosub", &Parser::gosubStatement},
-          {"return", &Parser::returnStatement},
-          {"on", &Parser::onStatement},
-          {"resume", &Parser::resumeStatement},
-          {"dim", &Parser::dimStatement},
-          {"erase", &Parser::eraseStatement},
-          {"const", &Parser::constStatement},
-          {"common", &Parser::commonStatement},
-          {"name", &Parser::nameStatement},
-          {"location", &Parser::locationStatement},
-          {"end", &Parser::endStatement},
-          {"exit", &Parser::exitStatement},
-          {"mid$", &Parser::midOrAssignment},
-          {"if", &Parser::ifStatement},
-          {"elseif", &Parser::elseIfStatement},
-          {"else", &Parser::elseStatement},
-          {"endif", &Parser::endIfStatement},
-          {"for", &Parser::forStatement},
-          {"next", &Parser::nextStatement},
-          {"while", &Parser::whileStatement},
-          {"wend", &Parser::wendStatement},
-          {"do", &Parser::doStatement},
-          {"loop", &Parser::loopStatement},
-          {"select", &Parser::selectStatement},
+          {"print", &Parser::printStatement},   {"lprint", &Parser::lprintStatement},
+          {"input", &Parser::inputStatement},   {"line", &Parser::lineStatement},
+          {"let", &Parser::letStatement},       {"goto", &Parser::gotoStatement},
+          {"gosub", &Parser::gosubStatement},   {"return", &Parser::returnStatement},
+          {"on", &Parser::onStatement},         {"resume", &Parser::resumeStatement},
+          {"dim", &Parser::dimStatement},       {"erase", &Parser::eraseStatement},
+          {"const", &Parser::constStatement},   {"common", &Parser::commonStatement},
+          {"name", &Parser::nameStatement},     {"location", &Parser::locationStatement},
+          {"end", &Parser::endStatement},       {"exit", &Parser::exitStatement},
+          {"mid$", &Parser::midOrAssignment},   {"if", &Parser::ifStatement},
+          {"elseif", &Parser::elseIfStatement}, {"else", &Parser::elseStatement},
+          {"endif", &Parser::endIfStatement},   {"for", &Parser::forStatement},
+          {"next", &Parser::nextStatement},     {"while", &Parser::whileStatement},
+          {"wend", &Parser::wendStatement},     {"do", &Parser::doStatement},
+          {"loop", &Parser::loopStatement},     {"select", &Parser::selectStatement},
           {"case", &Parser::caseStatement}};
       const std::string& k = t.key;
       std::string_view is = reservedWordIs(k);
@@ -339,32 +326,6 @@ void Parser::assignment(bool explicitLet) {
     fail(target, "unknown statement " + target.text + didYouMean(target.text, statements));
   }
   failExpected("'=' after " + target.text);
-}
-
-// ---- PRINT and INPUT
-
-// INPUT [;] ["prompt" (;|,)] variable [FIELD length, width, keep, cursor, anykey]
-void Parser::inputStatement() {
-  bool newline = !acceptSymbol(";");
-  if (peek().kind == TokenKind::String) {
-    expression();
-    code_.op(Opcode::PRINT_ITEM);
-    if (!acceptSymbol(";")) expectSymbol(",");
-  }
-  reference(true);
-  if (isSymbol(",")) fail(peek(), "INPUT reads one variable: one INPUT for each");
-  code_.pushInteger(newline ? 1 : 0);
-  static constexpr int kDefaults[] = {255, 255, 0, 0, 0};  // length, width, keep, cursor, any key
-  size_t given = 0;
-  if (acceptWord("field")) {
-    do {
-      if (given == 5) fail(peek(), "INPUT ... FIELD takes at most 5 settings");
-      expression();
-      ++given;
-    } while (acceptSymbol(","));
-  }
-  for (size_t i = given; i < 5; ++i) code_.pushInteger(kDefaults[i]);
-  code_.op(Opcode::INPUT_LINE);
 }
 
 // ---- Variables and constants
@@ -490,7 +451,7 @@ void Parser::gosubStatement() {
 
 void Parser::lineStatement() {
   if (!acceptWord("input")) failSecondWord("LINE", {"INPUT"});
-  inputStatement();
+  readInput(true);
 }
 
 // MID$(v$, ...) = text as a statement; anything else starting with MID$ is

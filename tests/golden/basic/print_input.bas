@@ -6,7 +6,7 @@ PRINT "d"
 PRINT
 PRINT "e";
 PRINT "f"
-INPUT "Name? "; n$
+INPUT "Name"; n$
 INPUT; "Age? ", age
 PRINT " next year"; age + 1
 LINE INPUT l$

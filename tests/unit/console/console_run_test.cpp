@@ -108,7 +108,7 @@ TEST_F(ConsoleRun, EditingKeysShowAsATerminalShowsThem) {
 }
 
 TEST_F(ConsoleRun, ATerminalAsInputIsReadAsTypedWithoutItsEchoAndGetsItsModesBack) {
-  compile(dir_, "hello", "INPUT \"Name? \"; n$\nPRINT \"Hi \"; n$\n");
+  compile(dir_, "hello", "INPUT \"Name\"; n$\nPRINT \"Hi \"; n$\n");
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios before{};

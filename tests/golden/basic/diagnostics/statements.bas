@@ -3,7 +3,7 @@
 GOTO Missing
 GOSUB 100
 PRINT 1 +
-PRINT "a" "b"
+PRINT TAB(3 "b"
 x = LEFT$("abc")
 y = (1 + 2
 WINDOW OPEN 1, 2, 3
@@ -20,7 +20,7 @@ PRINT "unterminated
 ' diagnostic: 3:6: error: undefined label Missing
 ' diagnostic: 4:7: error: undefined line number 100; did you mean 10?
 ' diagnostic: 5:10: error: expected an expression, found the end of the line
-' diagnostic: 6:11: error: expected ';' or ',' between PRINT items, found "b"
+' diagnostic: 6:13: error: expected ')', found "b"
 ' diagnostic: 7:5: error: LEFT$ takes 2 arguments, found 1
 ' diagnostic: 8:11: error: expected ')', found the end of the line
 ' diagnostic: 9:1: error: WINDOW OPEN takes 4 or 7 arguments, found 3
