@@ -39,6 +39,8 @@ constexpr Keyword kKeywords[] = {
     {"NAME", Statement, "old AS new", "renames a file"},
     {"LOCATION", Statement, "number", "sets the location that error reports name"},
     {"END", Statement, "", "ends the program"},
+    {"STOP", Statement, "", "ends the program with \"Break in\" its line"},
+    {"SWAP", Statement, "variable, variable", "exchanges two values"},
     {"EXIT", Statement, "FOR | DO | WHILE", "leaves the innermost loop of that kind"},
     {"MID$", Statement, "(variable$, position [, count]) = text", "replaces characters in place"},
     {"REM", Comment, "text", "a comment to the end of the line"},

@@ -19,6 +19,8 @@
 
 namespace qv::basic {
 
+inline constexpr int kLastLineNumber = 65529;
+
 struct ParseOptions {
   bool lineNumbers = true;  // a setLine per source line
 };
@@ -135,6 +137,8 @@ class Parser {
   void midStatement();
   void locationStatement();
   void endStatement();
+  void swapStatement();
+  void stopStatement();
 
   // Blocks
   void ifStatement();

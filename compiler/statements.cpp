@@ -142,8 +142,8 @@ void Parser::line() {
   int number = first.at.line;
   if (first.kind == TokenKind::Number && first.startsLine) {
     advance();
-    if (!first.isInteger || first.number > 32767) {
-      diagnostics_.error(first.at, "a line number is 0 to 32767, not " + first.text);
+    if (!first.isInteger || first.number > kLastLineNumber) {
+      diagnostics_.error(first.at, "a line number is 0 to 65529, not " + first.text);
     } else {
       number = static_cast<int>(first.number);
       std::string label = "N_" + std::to_string(number);
@@ -197,32 +197,53 @@ void Parser::statement() {
       // each has its handler here, which reads the words after the first.
       using Handler = void (Parser::*)();
       static const std::map<std::string_view, Handler> kHandlers = {
-          {"print", &Parser::printStatement},   {"lprint", &Parser::lprintStatement},
-          {"input", &Parser::inputStatement},   {"line", &Parser::lineStatement},
-          {"let", &Parser::letStatement},       {"goto", &Parser::gotoStatement},
-          {"gosub", &Parser::gosubStatement},   {"return", &Parser::returnStatement},
-          {"on", &Parser::onStatement},         {"resume", &Parser::resumeStatement},
-          {"dim", &Parser::dimStatement},       {"erase", &Parser::eraseStatement},
-          {"const", &Parser::constStatement},   {"common", &Parser::commonStatement},
-          {"name", &Parser::nameStatement},     {"location", &Parser::locationStatement},
-          {"end", &Parser::endStatement},       {"exit", &Parser::exitStatement},
-          {"mid$", &Parser::midOrAssignment},   {"if", &Parser::ifStatement},
-          {"elseif", &Parser::elseIfStatement}, {"else", &Parser::elseStatement},
-          {"endif", &Parser::endIfStatement},   {"for", &Parser::forStatement},
-          {"next", &Parser::nextStatement},     {"while", &Parser::whileStatement},
-          {"wend", &Parser::wendStatement},     {"do", &Parser::doStatement},
-          {"loop", &Parser::loopStatement},     {"select", &Parser::selectStatement},
+          {"print", &Parser::printStatement},
+          {"input", &Parser::inputStatement},
+          {"line", &Parser::lineStatement},
+          {"let", &Parser::letStatement},
+          {"goto", &Parser::gotoStatement},
+          {"gosub", &Parser::gosubStatement},
+          {"return", &Parser::returnStatement},
+          {"on", &Parser::onStatement},
+          {"resume", &Parser::resumeStatement},
+          {"dim", &Parser::dimStatement},
+          {"erase", &Parser::eraseStatement},
+          {"const", &Parser::constStatement},
+          {"common", &Parser::commonStatement},
+          {"name", &Parser::nameStatement},
+          {"location", &Parser::locationStatement},
+          {"end", &Parser::endStatement},
+          {"exit", &Parser::exitStatement},
+          {"mid$", &Parser::midOrAssignment},
+          {"if", &Parser::ifStatement},
+          {"elseif", &Parser::elseIfStatement},
+          {"else", &Parser::elseStatement},
+          {"endif", &Parser::endIfStatement},
+          {"for", &Parser::forStatement},
+          {"next", &Parser::nextStatement},
+          {"while", &Parser::whileStatement},
+          {"wend", &Parser::wendStatement},
+          {"do", &Parser::doStatement},
+          {"loop", &Parser::loopStatement},
+          {"select", &Parser::selectStatement},
           {"case", &Parser::caseStatement}};
+      // Microsoft's statements that the pop-up dialect lacked.
+      static const std::map<std::string_view, Handler> kClassicHandlers = {
+          {"lprint", &Parser::lprintStatement},
+          {"swap", &Parser::swapStatement},
+          {"stop", &Parser::stopStatement}};
       const std::string& k = t.key;
       std::string_view is = reservedWordIs(k);
       const Token& after = peek(1);
       if (!is.empty() && after.kind == TokenKind::Symbol && after.key.back() == '=' &&
           after.key.size() <= 2 && after.key != "<=" && after.key != ">=")
         failReserved(t, "a variable");
-      auto handler = kHandlers.find(k);
-      if (handler != kHandlers.end()) {
+      Handler handler = nullptr;
+      for (const auto* table : {&kHandlers, &kClassicHandlers})
+        if (auto found = table->find(k); found != table->end()) handler = found->second;
+      if (handler) {
         advance();
-        (this->*handler->second)();
+        (this->*handler)();
       } else if (!plainStatement()) {
         if (!is.empty()) fail(t, "expected a statement, found " + describe(t));
         assignment(false);
@@ -479,7 +500,7 @@ void Parser::failSecondWord(std::string_view first, const std::vector<std::strin
 std::string Parser::targetLabel() {
   const Token& t = peek();
   if (t.kind == TokenKind::Number && t.isInteger) {
-    if (t.number > 32767) fail(t, "a line number is 0 to 32767, not " + t.text);
+    if (t.number > kLastLineNumber) fail(t, "a line number is 0 to 65529, not " + t.text);
     advance();
     // By value, so that 010 and 10 are one line; &H numbers are values too.
     std::string label = "N_" + std::to_string(static_cast<long long>(t.number));

@@ -31,5 +31,5 @@ PRINT "unterminated
 ' diagnostic: 15:1: error: line number 10 is used twice
 ' diagnostic: 16:8: error: RESUME NEXT is not available: use RESUME with a label
 ' diagnostic: 17:1: error: line number 010 is used twice
-' diagnostic: 18:6: error: a line number is 0 to 32767, not 99999
+' diagnostic: 18:6: error: a line number is 0 to 65529, not 99999
 ' diagnostic: 19:7: error: string literal has no closing quote
