@@ -99,7 +99,11 @@ class Parser {
   void line();
   bool pastTheBodyLimit();
   void statementList();
-  void statement();
+  void statement();        // one statement, read again as a crunched line if it must
+  void readStatement();    // one statement, as it stands
+  void pullToken() const;  // the next token from the lexer (or the crunched reading) into tokens_
+  bool crunchedName(const Token& t, size_t* keywordLength = nullptr) const;
+  std::vector<Token> splitName(const Token& t) const;
   void skipStatement();
   void closeOpenBlocks();
   void checkLabels();
@@ -213,6 +217,12 @@ class Parser {
   std::vector<const Token*> arraysRead_;    // a(...) in expressions
   std::vector<const Token*> reads_;  // the reads of numeric scalars, for the assignment check
   Code prelude_;
+  // Crunched lines: names read as a keyword and the rest, by their place; the
+  // tokens to read again before the lexer's; whether a reading is on trial.
+  std::set<std::pair<int, int>> splitAt_;
+  mutable std::deque<Token> replay_;
+  mutable std::vector<Token> pulled_;
+  bool onTrial_ = false;
   std::string inputField_;  // the label of the input routine, once a statement needs it
   int scratchInUse_ = 0;
   int selectDepth_ = 0;

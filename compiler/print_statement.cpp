@@ -26,7 +26,8 @@ void Parser::lprintStatement() {
 }
 
 void Parser::printItems(bool printer) {
-  bool open = false;  // the line stays open after a trailing ';' or ',', TAB or SPC
+  bool open = false;       // the line stays open after a trailing ';' or ',', TAB or SPC
+  bool afterItem = false;  // the last thing read is an item
   while (!atStatementEnd()) {
     if (acceptSymbol(";")) {
       open = true;
@@ -40,10 +41,18 @@ void Parser::printItems(bool printer) {
       expectSymbol(")");
       open = true;
     } else {
+      // "PRINT "A"ELSEPRINT" of a crunched IF line: the ELSE is not an item.
+      size_t keyword = 0;
+      if (afterItem && peek().kind == TokenKind::Name && crunchedName(peek(), &keyword) &&
+          peek().key.starts_with("else") && keyword == 4)
+        failExpected("';' or ','");
       expression();
       code_.op(Opcode::PRINT_ITEM);
       open = false;
+      afterItem = true;
+      continue;
     }
+    afterItem = false;
   }
   if (!open) code_.op(Opcode::PRINT_END_OF_LINE);
 }

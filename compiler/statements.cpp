@@ -23,7 +23,7 @@ Parser::Parser(std::string_view source, Diagnostics& diagnostics, ParseOptions o
 const Token& Parser::peek(int ahead) const {
   size_t i = pos_ + static_cast<size_t>(ahead);
   while (tokens_.size() <= i && (tokens_.empty() || tokens_.back().kind != TokenKind::End))
-    tokens_.push_back(lexer_.next());
+    pullToken();
   return tokens_[std::min(i, tokens_.size() - 1)];
 }
 
@@ -152,8 +152,10 @@ void Parser::line() {
       code_.label(label);
     }
   }
+  // After a line number, ONXGOSUB100: is a crunched statement, not a label.
+  bool numbered = first.kind == TokenKind::Number && first.startsLine;
   if (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Colon &&
-      !isReserved(peek().key)) {
+      !isReserved(peek().key) && !(numbered && crunchedName(peek()))) {
     const Token& name = advance();
     advance();
     std::string label = "U_" + name.key;
@@ -182,7 +184,7 @@ void Parser::statementList() {
   }
 }
 
-void Parser::statement() {
+void Parser::readStatement() {
   size_t m = code_.mark();
   try {
     Nested nested(*this);
