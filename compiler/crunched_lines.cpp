@@ -64,6 +64,12 @@ void Parser::pullToken() const {
 }
 
 void Parser::statement() {
+  numberStatement();
+  trialReading();
+  afterNumberedStatement();
+}
+
+void Parser::trialReading() {
   if (onTrial_ || depth_ > 0) return readStatement();
   bool candidate = false;
   for (int i = 0;
@@ -87,6 +93,7 @@ void Parser::statement() {
   const std::deque<Token> replay = replay_;
   const bool variablesFull = variablesFull_;
   const int selectDepth = selectDepth_;
+  const size_t numbered = afterStatement_.size(), open = openStatements_.size();
   auto takeBack = [&] {
     code_.take(codeMark);
     diagnostics_.keepFirst(diagnosticsSize);
@@ -101,6 +108,8 @@ void Parser::statement() {
     inputField_ = inputField;
     variablesFull_ = variablesFull;
     selectDepth_ = selectDepth;
+    afterStatement_.resize(numbered);
+    openStatements_.resize(open);
     prelude_.clear();
     scratchInUse_ = 0;
     skipLine_ = false;

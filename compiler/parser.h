@@ -99,7 +99,8 @@ class Parser {
   void line();
   bool pastTheBodyLimit();
   void statementList();
-  void statement();        // one statement, read again as a crunched line if it must
+  void statement();        // one statement, numbered for RESUME NEXT where it is used
+  void trialReading();     // one statement, read again as a crunched line if it must
   void readStatement();    // one statement, as it stands
   void pullToken() const;  // the next token from the lexer (or the crunched reading) into tokens_
   bool crunchedName(const Token& t, size_t* keywordLength = nullptr) const;
@@ -137,6 +138,12 @@ class Parser {
   void returnStatement();
   void onStatement();
   void resumeStatement();
+  bool usesResumeNext() const;
+  void numberStatement();
+  void afterNumberedStatement();
+  void resumeNextStatement();
+  void emitResumeDispatch();
+  std::string errorHandlerEntry(std::string handler);
   void nameStatement();
   void midStatement();
   void locationStatement();
@@ -221,6 +228,13 @@ class Parser {
   // tokens to read again before the lexer's; whether a reading is on trial.
   std::set<std::pair<int, int>> splitAt_;
   mutable std::deque<Token> replay_;
+  // RESUME NEXT: whether statements are numbered, the label after each, the
+  // statements being read, the dispatch's label once a RESUME NEXT needs it.
+  bool resumeNext_ = false;
+  std::vector<std::string> afterStatement_;
+  std::vector<size_t> openStatements_;
+  std::string resumeDispatch_;
+  std::vector<std::pair<std::string, std::string>> handlerEntries_;  // entry, handler
   mutable std::vector<Token> pulled_;
   bool onTrial_ = false;
   std::string inputField_;  // the label of the input routine, once a statement needs it

@@ -108,6 +108,7 @@ Parser::Nested::Nested(Parser& parser) : parser_(parser) {
 
 void Parser::program() {
   prescanCommon();
+  resumeNext_ = usesResumeNext();
   while (peek().kind != TokenKind::End) {
     line();
     if (diagnostics_.full()) return;
@@ -123,6 +124,7 @@ void Parser::program() {
   checkArrays();
   code_.op(Opcode::END);
   emitInputField();
+  emitResumeDispatch();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -533,7 +535,7 @@ void Parser::onStatement() {
       advance();
       code_.op(Opcode::ON_ERROR_OFF);
     } else {
-      code_.jump(Opcode::ON_ERROR_GOTO, targetLabel());
+      code_.jump(Opcode::ON_ERROR_GOTO, errorHandlerEntry(targetLabel()));
     }
     return;
   }
@@ -562,7 +564,7 @@ void Parser::onStatement() {
 }
 
 void Parser::resumeStatement() {
-  if (isWord("next")) fail(peek(), "RESUME NEXT is not available: use RESUME with a label");
+  if (acceptWord("next")) return resumeNextStatement();
   if (atStatementEnd() || (peek().kind == TokenKind::Number && peek().number == 0)) {
     if (!atStatementEnd()) advance();
     code_.op(Opcode::RESUME);

@@ -13,7 +13,7 @@ CONST k = 1: k = 2
 foo bar
 10 PRINT 1
 10 PRINT 2
-RESUME NEXT
+RESUME NEXT 10
 010 GOTO 10
 GOTO 99999
 PRINT "unterminated
@@ -29,7 +29,7 @@ PRINT "unterminated
 ' diagnostic: 12:14: error: k is a constant
 ' diagnostic: 13:1: error: unknown statement foo; did you mean FOR?
 ' diagnostic: 15:1: error: line number 10 is used twice
-' diagnostic: 16:8: error: RESUME NEXT is not available: use RESUME with a label
+' diagnostic: 16:13: error: expected the end of the statement, found 10
 ' diagnostic: 17:1: error: line number 010 is used twice
 ' diagnostic: 18:6: error: a line number is 0 to 65529, not 99999
 ' diagnostic: 19:7: error: string literal has no closing quote
