@@ -288,3 +288,45 @@ void Parser::emitInputField() {
 }
 
 }  // namespace qv::basic
+
+namespace qv::basic {
+
+// INPUT$(n): waits for n keys, shown nowhere, and gives them as one text. The
+// waiting is a loop, which only statements make: it runs before the
+// statement that uses the text, in variables of the compiler's own.
+Parser::Expr Parser::inputCharacters(const Token& name) {
+  expectSymbol("(");
+  size_t m = code_.mark();
+  int count = variable(scratch(), name), text = variable(scratch(), name);
+  std::string top = code_.newLabel(), done = code_.newLabel();
+  code_.pushVariable(count);
+  expression();
+  code_.op(Opcode::assignStatement);
+  expectSymbol(")");
+  code_.pushVariable(text);
+  code_.pushText("");
+  code_.op(Opcode::assignStatement);
+  code_.label(top);
+  code_.pushVariable(count);
+  code_.pushInteger(0);
+  code_.op(Opcode::isGreater);
+  code_.jump(Opcode::JUMP_IF_FALSE, done);
+  code_.pushVariable(text);
+  code_.pushVariable(text);
+  code_.op(Opcode::waitKey);
+  code_.op(Opcode::concatenate);
+  code_.op(Opcode::assignStatement);
+  code_.pushVariable(count);
+  code_.pushVariable(count);
+  code_.pushInteger(1);
+  code_.op(Opcode::subtract);
+  code_.op(Opcode::assignStatement);
+  code_.jump(Opcode::GOTO, top);
+  code_.label(done);
+  Code loop = code_.take(m);
+  prelude_.insert(prelude_.end(), loop.begin(), loop.end());
+  code_.pushVariable(text);
+  return {Type::String};
+}
+
+}  // namespace qv::basic

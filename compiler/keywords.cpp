@@ -22,6 +22,7 @@ constexpr Keyword kKeywords[] = {
     {"LPRINT", Statement, "[item {; | , item}] [; | ,]", "writes values to the printer"},
     {"INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable {, variable} | variable FIELD settings",
      "reads a line into variables"},
+    {"INPUT$", Function, "(count)", "waits for count keys and gives them as a text"},
     {"LINE INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable$", "reads a line into a variable"},
     {"LET", Statement, "variable = value", "assigns a value"},
     {"GOTO", Statement, "label", "jumps to a label or line number"},

@@ -187,6 +187,7 @@ class Parser {
   static bool isPlainPush(const Code& code);
   int keepValue(const Code& code, const Token& at);
   Expr inPlaceCall(const Token& name, Opcode op);
+  Expr inputCharacters(const Token& name);  // INPUT$(n)
   Expr nameValue(const Token& name);
   void arrayIndex();
   void truthValue();
