@@ -74,6 +74,7 @@ constexpr Keyword kKeywords[] = {
     {"KEY", SecondWord, "", "ON KEY GOSUB"},
     {"TIMER", SecondWord, "", "ON TIMER GOSUB"},
     {"FIELD", SecondWord, "", "INPUT's field settings", -1, false},
+    {"USING", SecondWord, "\"picture\"; values", "PRINT's picture of fields"},
     {"OFF", SecondWord, "", "a truth value: 0", -1, false},
     // Operators
     {"AND", Operator, "", "both hold"},

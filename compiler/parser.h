@@ -118,6 +118,7 @@ class Parser {
   void printStatement();
   void lprintStatement();
   void printItems(bool printer);
+  void printUsing();
   void pushColumn();
   void printZone();
   void printTab();

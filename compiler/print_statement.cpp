@@ -15,6 +15,7 @@ constexpr int kLastZone = (kLineWidth / kZoneWidth - 1) * kZoneWidth;  // column
 }  // namespace
 
 void Parser::printStatement() {
+  if (acceptWord("using")) return printUsing();
   printItems(false);
 }
 
