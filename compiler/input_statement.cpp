@@ -205,6 +205,22 @@ void Parser::emitInputField() {
       code_.op(Opcode::findOccurrence);
     });
   };
+  auto takeToQ = [&](bool trimmed) {  // field = LEFT$(line, q - 1), line = MID$(line, q + 1)
+    store(field, [&] {
+      code_.pushVariable(line);
+      code_.pushInteger(1);
+      code_.pushVariable(q);
+      code_.pushInteger(1);
+      code_.op(Opcode::subtract);
+      code_.op(Opcode::substring);
+      if (trimmed) code_.op(Opcode::trimRight);
+    });
+    dropTo([&] {
+      code_.pushVariable(q);
+      code_.pushInteger(1);
+      code_.op(Opcode::add);
+    });
+  };
   std::string plain = code_.newLabel(), lastField = code_.newLabel(), wrong = code_.newLabel();
   code_.label(inputField_);
   store(comma, [&] { code_.pushInteger(0); });
@@ -226,19 +242,7 @@ void Parser::emitInputField() {
     code_.op(Opcode::add);
   });
   code_.label(closed);
-  store(field, [&] {
-    code_.pushVariable(line);
-    code_.pushInteger(1);
-    code_.pushVariable(q);
-    code_.pushInteger(1);
-    code_.op(Opcode::subtract);
-    code_.op(Opcode::substring);
-  });
-  dropTo([&] {
-    code_.pushVariable(q);
-    code_.pushInteger(1);
-    code_.op(Opcode::add);
-  });
+  takeToQ(false);
   skipBlanks();
   code_.pushVariable(line);
   code_.pushText("");
@@ -268,20 +272,7 @@ void Parser::emitInputField() {
   store(line, [&] { code_.pushText(""); });
   code_.op(Opcode::RETURN);
   code_.label(hasComma);
-  store(field, [&] {
-    code_.pushVariable(line);
-    code_.pushInteger(1);
-    code_.pushVariable(q);
-    code_.pushInteger(1);
-    code_.op(Opcode::subtract);
-    code_.op(Opcode::substring);
-    code_.op(Opcode::trimRight);
-  });
-  dropTo([&] {
-    code_.pushVariable(q);
-    code_.pushInteger(1);
-    code_.op(Opcode::add);
-  });
+  takeToQ(true);
   store(comma, [&] { code_.pushInteger(1); });
   code_.label(lastField);
   code_.op(Opcode::RETURN);

@@ -119,6 +119,8 @@ class Parser {
   void lprintStatement();
   void printItems(bool printer);
   void printUsing();
+  void printExponentField(int value, int text, int digits, const std::string& format,
+                          bool unsigned_);
   void pushColumn();
   void printZone();
   void printTab();

@@ -4,7 +4,9 @@
 // and "%" when the number does not fit). The picture is used again from its
 // start while values remain. Fields: # . , + - ** $$ **$ for numbers; !,
 // \ \ (backslashes round blanks) and & for texts; _ makes the next
-// character plain text.
+// character plain text; ^^^^ after a number's digits gives it an exponent.
+#include <algorithm>
+
 #include "compiler/parser.h"
 
 namespace qv::basic {
@@ -17,7 +19,8 @@ struct Field {
   int before = 0;   // digits before the point
   int decimals = 0;
   bool point = false, thousands = false, leadingPlus = false, star = false, dollar = false;
-  char trailing = 0;  // '+' or '-'
+  bool exponent = false;  // ^^^^: digits and E+nn
+  char trailing = 0;      // '+' or '-'
 };
 
 struct Picture {
@@ -87,6 +90,11 @@ Picture readPicture(std::string_view p) {
         ++f.width;
         for (++i; i < p.size() && p[i] == '#'; ++i, ++f.width) ++f.decimals;
       }
+      if (p.substr(i, 4) == "^^^^") {
+        f.exponent = true;
+        f.width += 4;
+        i += 4;
+      }
       if (i < p.size() && (p[i] == '+' || p[i] == '-') && !f.leadingPlus) f.trailing = p[i++];
     } else {
       text += c;
@@ -102,6 +110,91 @@ Picture readPicture(std::string_view p) {
 }
 
 }  // namespace
+
+// ^^^^: the value as digits with `digits` of them before the point and an
+// exponent E+nn (or E-nn); `format` gives the decimals.
+void Parser::printExponentField(int value, int text, int digits, const std::string& format,
+                                bool unsigned_) {
+  int power = variable(scratch(), peek());
+  auto store = [&](int to, auto make) {
+    code_.pushVariable(to);
+    make();
+    code_.op(Opcode::assign);
+  };
+  auto scaled = [&] {  // value / 10 ^ power
+    code_.pushVariable(value);
+    if (unsigned_) code_.op(Opcode::absoluteValue);
+    code_.pushInteger(10);
+    code_.pushVariable(power);
+    code_.op(Opcode::power);
+    code_.op(Opcode::divide);
+  };
+  // power = INT(LOG10(ABS(value))) + 1 - digits; 0 for 0
+  std::string zero = code_.newLabel(), fits = code_.newLabel();
+  store(power, [&] { code_.pushInteger(0); });
+  code_.pushVariable(value);
+  code_.jump(Opcode::JUMP_IF_FALSE, zero);
+  store(power, [&] {
+    code_.pushVariable(value);
+    code_.op(Opcode::absoluteValue);
+    code_.op(Opcode::naturalLog);
+    code_.pushInteger(10);
+    code_.op(Opcode::naturalLog);
+    code_.op(Opcode::divide);
+    code_.pushReal(1e-9);
+    code_.op(Opcode::add);
+    code_.op(Opcode::floor);
+    code_.pushInteger(1 - digits);
+    code_.op(Opcode::add);
+  });
+  // Rounded up to one digit more: one power more.
+  store(text, [&] {
+    scaled();
+    code_.pushText(format);
+    code_.op(Opcode::FMT);
+  });
+  code_.pushVariable(text);
+  code_.op(Opcode::absoluteValue);
+  code_.pushInteger(10);
+  code_.pushInteger(digits);
+  code_.op(Opcode::power);
+  code_.op(Opcode::isLess);
+  code_.jump(Opcode::JUMP_IF_TRUE, fits);
+  store(power, [&] {
+    code_.pushVariable(power);
+    code_.pushInteger(1);
+    code_.op(Opcode::add);
+  });
+  code_.label(zero);
+  code_.label(fits);
+  store(text, [&] {
+    scaled();
+    code_.pushText(format);
+    code_.op(Opcode::FMT);
+    code_.pushText("E");
+    code_.op(Opcode::concatenate);
+    code_.pushVariable(power);
+    code_.pushInteger(0);
+    code_.op(Opcode::isLess);
+    code_.pushText("-");
+    code_.pushText("+");
+    code_.op(Opcode::choose);
+    code_.op(Opcode::concatenate);
+    code_.pushVariable(power);
+    code_.op(Opcode::absoluteValue);
+    code_.pushInteger(10);
+    code_.op(Opcode::isLess);
+    code_.pushText("0");
+    code_.pushText("");
+    code_.op(Opcode::choose);
+    code_.op(Opcode::concatenate);
+    code_.pushVariable(power);
+    code_.op(Opcode::absoluteValue);
+    code_.pushText("N0");
+    code_.op(Opcode::FMT);
+    code_.op(Opcode::concatenate);
+  });
+}
 
 void Parser::printUsing() {
   const Token& pictureToken = peek();
@@ -164,13 +257,18 @@ void Parser::printUsing() {
       bool ownSign = f.leadingPlus || f.trailing || f.dollar;
       std::string format = "N" + std::to_string(std::min(f.decimals, 7));
       if (f.thousands) format += ",";
-      store(text, [&] {
-        code_.pushVariable(value);
-        if (ownSign) code_.op(Opcode::absoluteValue);
-        code_.pushText(format);
-        code_.op(Opcode::FMT);
-      });
-      if (f.before == 0) {  // no digit before the point: no 0 there
+      if (f.exponent) {
+        printExponentField(value, text, std::max(0, f.before - (ownSign ? 0 : 1)), format, ownSign);
+      } else {
+        store(text, [&] {
+          code_.pushVariable(value);
+          if (ownSign) code_.op(Opcode::absoluteValue);
+          code_.pushText(format);
+          code_.op(Opcode::FMT);
+        });
+      }
+      if (f.before == 0 ||
+          (f.exponent && f.before - (ownSign ? 0 : 1) <= 0)) {  // no 0 before the point
         store(text, [&] {
           code_.pushVariable(text);
           code_.pushInteger(1);

@@ -1,7 +1,7 @@
 ' PRINT USING: number fields (signs before and after, ** fill, $$ and **$,
 ' thousands, "%" when too wide, no 0 before the point without a digit
 ' place, rounding), text fields (\ \, !, &), _ for a plain character, the
-' picture used again while values remain, a trailing ';'.
+' picture used again while values remain, a trailing ';', exponents (^^^^).
 ' edition: full
 10 PRINT USING "###.##"; -3.14159; 12.5
 20 PRINT USING "+##.##"; 5; -5
@@ -17,6 +17,8 @@
 120 PRINT USING "[\ \]"; "ABCDE"; "XY"
 130 PRINT USING "_#_!## &!"; 5; "AND"; "BE";
 140 PRINT USING "!"; "Z"
+150 PRINT USING "##.##^^^^"; 12345; -12345; 0; .000123
+160 PRINT USING "+#.###^^^^ .##^^^^"; -0.5; 12345
 ' stdout:  -3.14 12.50
 ' stdout:  +5.00 -5.00
 ' stdout:  5.00  5.00-
@@ -30,3 +32,5 @@
 ' stdout:   3  4
 ' stdout: [ABC][XY ]
 ' stdout: #! 5 ANDBZ
+' stdout:  1.23E+04-1.23E+04 0.00E+00 1.23E-04
+' stdout: -5.000E-01 .12E+05
