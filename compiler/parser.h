@@ -123,6 +123,8 @@ class Parser {
                           bool unsigned_);
   void pushColumn();
   void printZone();
+  void startPrinterState();
+  void notePrinter(Opcode op);
   void printTab();
   void printSpaces();
   void inputStatement();
@@ -235,6 +237,7 @@ class Parser {
   // RESUME NEXT: whether statements are numbered, the label after each, the
   // statements being read, the dispatch's label once a RESUME NEXT needs it.
   bool resumeNext_ = false;
+  bool printerState_ = false;  // the program uses PRINTER ON: its commas ask where PRINT goes
   std::vector<std::string> afterStatement_;
   std::vector<size_t> openStatements_;
   std::string resumeDispatch_;

@@ -2,6 +2,9 @@
 // and SPC, a trailing ';' or ',' keeping the line open. Zones and TAB work
 // from the cursor's column, in code made here: the kernel's own comma goes
 // to zones of another width.
+#include <algorithm>
+#include <cctype>
+
 #include "compiler/parser.h"
 
 namespace qv::basic {
@@ -11,6 +14,7 @@ namespace {
 constexpr int kLineWidth = 80;
 constexpr int kZoneWidth = 14;
 constexpr int kLastZone = (kLineWidth / kZoneWidth - 1) * kZoneWidth;  // column of the last zone
+constexpr const char* kToPrinter = "%printer";                         // 1 while PRINTER ON holds
 
 }  // namespace
 
@@ -24,6 +28,7 @@ void Parser::lprintStatement() {
   code_.op(Opcode::PRINTER_ON);
   printItems(true);
   code_.op(Opcode::PRINTER_OFF);
+  notePrinter(Opcode::PRINTER_OFF);
 }
 
 void Parser::printItems(bool printer) {
@@ -64,9 +69,38 @@ void Parser::pushColumn() {
   code_.op(Opcode::cursorColumn);
 }
 
+// A program that uses PRINTER ON keeps in a variable whether PRINT goes to
+// the printer, whose column the kernel knows and the cursor does not.
+void Parser::startPrinterState() {
+  std::string text(source_);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  printerState_ = text.find("printer") != std::string::npos;
+  if (!printerState_) return;
+  code_.pushVariable(variable(kToPrinter, peek()));
+  code_.pushInteger(0);
+  code_.op(Opcode::assignStatement);
+}
+
+void Parser::notePrinter(Opcode op) {
+  if (!printerState_ || (op != Opcode::PRINTER_ON && op != Opcode::PRINTER_OFF)) return;
+  code_.pushVariable(variable(kToPrinter, peek()));
+  code_.pushInteger(op == Opcode::PRINTER_ON ? 1 : 0);
+  code_.op(Opcode::assignStatement);
+}
+
 // ',': spaces to the next zone of 14 columns; from the last zone, a new line.
+// To the printer, the kernel's comma.
 void Parser::printZone() {
   std::string inLine = code_.newLabel(), done = code_.newLabel();
+  if (printerState_) {
+    std::string screen = code_.newLabel();
+    code_.pushVariable(variable(kToPrinter, peek()));
+    code_.jump(Opcode::JUMP_IF_FALSE, screen);
+    code_.op(Opcode::PRINT_COMMA);
+    code_.jump(Opcode::GOTO, done);
+    code_.label(screen);
+  }
   pushColumn();
   code_.pushInteger(kLastZone);
   code_.op(Opcode::isGreaterOrEqual);

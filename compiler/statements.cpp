@@ -109,6 +109,7 @@ Parser::Nested::Nested(Parser& parser) : parser_(parser) {
 void Parser::program() {
   prescanCommon();
   resumeNext_ = usesResumeNext();
+  startPrinterState();
   while (peek().kind != TokenKind::End) {
     line();
     if (diagnostics_.full()) return;
@@ -317,6 +318,7 @@ bool Parser::plainStatement() {
   for (const Builtin* f : forms) {
     if (f->args.size() != count) continue;
     code_.op(f->op);
+    notePrinter(f->op);
     return true;
   }
   fail(at, argumentCountError(best->name, forms, count));
