@@ -137,7 +137,6 @@ constexpr Builtin kFunctions[] = {
 constexpr Builtin kStatements[] = {
     {"CLS", "", O::CLEAR_WINDOW},
     {"END", "", O::END},
-    {"STOP", "", O::END},
     {"RUN", "", O::RUN},
     {"NEW", "", O::NEW},
     {"CLEAR", "", O::CLEAR},

@@ -26,6 +26,14 @@ void Diagnostics::note(SourcePlace at, std::string message) {
   if (lastRecorded_ && !list_.empty()) list_.back().notes.push_back({at, std::move(message)});
 }
 
+void Diagnostics::keepFirst(size_t size) {
+  if (size >= list_.size()) return;
+  list_.resize(size);
+  errors_ = static_cast<int>(
+      std::count_if(list_.begin(), list_.end(), [](const Diagnostic& d) { return !d.warning; }));
+  full_ = false;
+}
+
 void Diagnostics::sortByPlace() {
   auto end = full_ ? list_.end() - 1 : list_.end();
   std::stable_sort(list_.begin(), end, [](const Diagnostic& a, const Diagnostic& b) {

@@ -39,6 +39,8 @@ class Diagnostics {
   void note(SourcePlace at, std::string message);
 
   const std::vector<Diagnostic>& all() const { return list_; }
+  // Forgets the diagnostics after the first `size` (a reading taken back).
+  void keepFirst(size_t size);
   int errorCount() const { return errors_; }
   bool hasErrors() const { return errors_ > 0; }
   bool full() const { return full_; }

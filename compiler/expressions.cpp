@@ -176,6 +176,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
       code_.pushReal(c->second.number);
     return {Type::Number};
   }
+  if (name.key == "input$") return inputCharacters(name);
   std::string key = upperCase(name.key);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);

@@ -18,11 +18,12 @@ constexpr int kIf = static_cast<int>(BlockKind::If), kFor = static_cast<int>(Blo
 
 constexpr Keyword kKeywords[] = {
     // Statements
-    {"PRINT", Statement, "[item {; | , item}] [; | ,]", "writes values to the current window"},
-    {"INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable [FIELD settings]",
-     "reads a line into a variable"},
-    {"LINE INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable [FIELD settings]",
-     "reads a line into a variable"},
+    {"PRINT", Statement, "[item {[; | ,] item}] [; | ,]", "writes values to the current window"},
+    {"LPRINT", Statement, "[item {; | , item}] [; | ,]", "writes values to the printer"},
+    {"INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable {, variable} | variable FIELD settings",
+     "reads a line into variables"},
+    {"INPUT$", Function, "(count)", "waits for count keys and gives them as a text"},
+    {"LINE INPUT", Statement, "[;] [\"prompt\" (; | ,)] variable$", "reads a line into a variable"},
     {"LET", Statement, "variable = value", "assigns a value"},
     {"GOTO", Statement, "label", "jumps to a label or line number"},
     {"GOSUB", Statement, "label", "calls a subroutine"},
@@ -39,6 +40,8 @@ constexpr Keyword kKeywords[] = {
     {"NAME", Statement, "old AS new", "renames a file"},
     {"LOCATION", Statement, "number", "sets the location that error reports name"},
     {"END", Statement, "", "ends the program"},
+    {"STOP", Statement, "", "ends the program with \"Break in\" its line"},
+    {"SWAP", Statement, "variable, variable", "exchanges two values"},
     {"EXIT", Statement, "FOR | DO | WHILE", "leaves the innermost loop of that kind"},
     {"MID$", Statement, "(variable$, position [, count]) = text", "replaces characters in place"},
     {"REM", Comment, "text", "a comment to the end of the line"},
@@ -71,6 +74,7 @@ constexpr Keyword kKeywords[] = {
     {"KEY", SecondWord, "", "ON KEY GOSUB"},
     {"TIMER", SecondWord, "", "ON TIMER GOSUB"},
     {"FIELD", SecondWord, "", "INPUT's field settings", -1, false},
+    {"USING", SecondWord, "\"picture\"; values", "PRINT's picture of fields"},
     {"OFF", SecondWord, "", "a truth value: 0", -1, false},
     // Operators
     {"AND", Operator, "", "both hold"},

@@ -19,6 +19,8 @@
 
 namespace qv::basic {
 
+inline constexpr int kLastLineNumber = 65529;
+
 struct ParseOptions {
   bool lineNumbers = true;  // a setLine per source line
 };
@@ -97,7 +99,12 @@ class Parser {
   void line();
   bool pastTheBodyLimit();
   void statementList();
-  void statement();
+  void statement();        // one statement, numbered for RESUME NEXT where it is used
+  void trialReading();     // one statement, read again as a crunched line if it must
+  void readStatement();    // one statement, as it stands
+  void pullToken() const;  // the next token from the lexer (or the crunched reading) into tokens_
+  bool crunchedName(const Token& t, size_t* keywordLength = nullptr) const;
+  std::vector<Token> splitName(const Token& t) const;
   void skipStatement();
   void closeOpenBlocks();
   void checkLabels();
@@ -109,7 +116,20 @@ class Parser {
   bool plainStatement();
   void assignment(bool explicitLet);
   void printStatement();
+  void lprintStatement();
+  void printItems(bool printer);
+  void printUsing();
+  void printExponentField(int value, int text, int digits, const std::string& format,
+                          bool unsigned_);
+  void pushColumn();
+  void printZone();
+  void startPrinterState();
+  void notePrinter(Opcode op);
+  void printTab();
+  void printSpaces();
   void inputStatement();
+  void readInput(bool wholeLine);
+  void emitInputField();
   void dimStatement();
   void eraseStatement();
   void constStatement();
@@ -123,10 +143,18 @@ class Parser {
   void returnStatement();
   void onStatement();
   void resumeStatement();
+  bool usesResumeNext() const;
+  void numberStatement();
+  void afterNumberedStatement();
+  void resumeNextStatement();
+  void emitResumeDispatch();
+  std::string errorHandlerEntry(std::string handler);
   void nameStatement();
   void midStatement();
   void locationStatement();
   void endStatement();
+  void swapStatement();
+  void stopStatement();
 
   // Blocks
   void ifStatement();
@@ -164,6 +192,7 @@ class Parser {
   static bool isPlainPush(const Code& code);
   int keepValue(const Code& code, const Token& at);
   Expr inPlaceCall(const Token& name, Opcode op);
+  Expr inputCharacters(const Token& name);  // INPUT$(n)
   Expr nameValue(const Token& name);
   void arrayIndex();
   void truthValue();
@@ -201,6 +230,21 @@ class Parser {
   std::vector<const Token*> arraysRead_;    // a(...) in expressions
   std::vector<const Token*> reads_;  // the reads of numeric scalars, for the assignment check
   Code prelude_;
+  // Crunched lines: names read as a keyword and the rest, by their place; the
+  // tokens to read again before the lexer's; whether a reading is on trial.
+  std::set<std::pair<int, int>> splitAt_;
+  mutable std::deque<Token> replay_;
+  // RESUME NEXT: whether statements are numbered, the label after each, the
+  // statements being read, the dispatch's label once a RESUME NEXT needs it.
+  bool resumeNext_ = false;
+  bool printerState_ = false;  // the program uses PRINTER ON: its commas ask where PRINT goes
+  std::vector<std::string> afterStatement_;
+  std::vector<size_t> openStatements_;
+  std::string resumeDispatch_;
+  std::vector<std::pair<std::string, std::string>> handlerEntries_;  // entry, handler
+  mutable std::vector<Token> pulled_;
+  bool onTrial_ = false;
+  std::string inputField_;  // the label of the input routine, once a statement needs it
   int scratchInUse_ = 0;
   int selectDepth_ = 0;
   int currentLine_ = 0;

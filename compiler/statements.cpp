@@ -23,7 +23,7 @@ Parser::Parser(std::string_view source, Diagnostics& diagnostics, ParseOptions o
 const Token& Parser::peek(int ahead) const {
   size_t i = pos_ + static_cast<size_t>(ahead);
   while (tokens_.size() <= i && (tokens_.empty() || tokens_.back().kind != TokenKind::End))
-    tokens_.push_back(lexer_.next());
+    pullToken();
   return tokens_[std::min(i, tokens_.size() - 1)];
 }
 
@@ -108,6 +108,8 @@ Parser::Nested::Nested(Parser& parser) : parser_(parser) {
 
 void Parser::program() {
   prescanCommon();
+  resumeNext_ = usesResumeNext();
+  startPrinterState();
   while (peek().kind != TokenKind::End) {
     line();
     if (diagnostics_.full()) return;
@@ -122,6 +124,8 @@ void Parser::program() {
   checkLabels();
   checkArrays();
   code_.op(Opcode::END);
+  emitInputField();
+  emitResumeDispatch();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -141,8 +145,8 @@ void Parser::line() {
   int number = first.at.line;
   if (first.kind == TokenKind::Number && first.startsLine) {
     advance();
-    if (!first.isInteger || first.number > 32767) {
-      diagnostics_.error(first.at, "a line number is 0 to 32767, not " + first.text);
+    if (!first.isInteger || first.number > kLastLineNumber) {
+      diagnostics_.error(first.at, "a line number is 0 to 65529, not " + first.text);
     } else {
       number = static_cast<int>(first.number);
       std::string label = "N_" + std::to_string(number);
@@ -151,8 +155,10 @@ void Parser::line() {
       code_.label(label);
     }
   }
+  // After a line number, ONXGOSUB100: is a crunched statement, not a label.
+  bool numbered = first.kind == TokenKind::Number && first.startsLine;
   if (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Colon &&
-      !isReserved(peek().key)) {
+      !isReserved(peek().key) && !(numbered && crunchedName(peek()))) {
     const Token& name = advance();
     advance();
     std::string label = "U_" + name.key;
@@ -181,7 +187,7 @@ void Parser::statementList() {
   }
 }
 
-void Parser::statement() {
+void Parser::readStatement() {
   size_t m = code_.mark();
   try {
     Nested nested(*this);
@@ -226,16 +232,23 @@ void Parser::statement() {
           {"loop", &Parser::loopStatement},
           {"select", &Parser::selectStatement},
           {"case", &Parser::caseStatement}};
+      // Microsoft's statements that the pop-up dialect lacked.
+      static const std::map<std::string_view, Handler> kClassicHandlers = {
+          {"lprint", &Parser::lprintStatement},
+          {"swap", &Parser::swapStatement},
+          {"stop", &Parser::stopStatement}};
       const std::string& k = t.key;
       std::string_view is = reservedWordIs(k);
       const Token& after = peek(1);
       if (!is.empty() && after.kind == TokenKind::Symbol && after.key.back() == '=' &&
           after.key.size() <= 2 && after.key != "<=" && after.key != ">=")
         failReserved(t, "a variable");
-      auto handler = kHandlers.find(k);
-      if (handler != kHandlers.end()) {
+      Handler handler = nullptr;
+      for (const auto* table : {&kHandlers, &kClassicHandlers})
+        if (auto found = table->find(k); found != table->end()) handler = found->second;
+      if (handler) {
         advance();
-        (this->*handler->second)();
+        (this->*handler)();
       } else if (!plainStatement()) {
         if (!is.empty()) fail(t, "expected a statement, found " + describe(t));
         assignment(false);
@@ -305,6 +318,7 @@ bool Parser::plainStatement() {
   for (const Builtin* f : forms) {
     if (f->args.size() != count) continue;
     code_.op(f->op);
+    notePrinter(f->op);
     return true;
   }
   fail(at, argumentCountError(best->name, forms, count));
@@ -339,51 +353,6 @@ void Parser::assignment(bool explicitLet) {
     fail(target, "unknown statement " + target.text + didYouMean(target.text, statements));
   }
   failExpected("'=' after " + target.text);
-}
-
-// ---- PRINT and INPUT
-
-void Parser::printStatement() {
-  bool open = false;  // the line stays open after a trailing ';' or ','
-  while (!atStatementEnd()) {
-    if (acceptSymbol(";")) {
-      open = true;
-    } else if (acceptSymbol(",")) {
-      code_.op(Opcode::PRINT_COMMA);
-      open = true;
-    } else {
-      expression();
-      code_.op(Opcode::PRINT_ITEM);
-      open = false;
-      if (!atStatementEnd() && !isSymbol(";") && !isSymbol(","))
-        failExpected("';' or ',' between PRINT items");
-    }
-  }
-  if (!open) code_.op(Opcode::PRINT_END_OF_LINE);
-}
-
-// INPUT [;] ["prompt" (;|,)] variable [FIELD length, width, keep, cursor, anykey]
-void Parser::inputStatement() {
-  bool newline = !acceptSymbol(";");
-  if (peek().kind == TokenKind::String) {
-    expression();
-    code_.op(Opcode::PRINT_ITEM);
-    if (!acceptSymbol(";")) expectSymbol(",");
-  }
-  reference(true);
-  if (isSymbol(",")) fail(peek(), "INPUT reads one variable: one INPUT for each");
-  code_.pushInteger(newline ? 1 : 0);
-  static constexpr int kDefaults[] = {255, 255, 0, 0, 0};  // length, width, keep, cursor, any key
-  size_t given = 0;
-  if (acceptWord("field")) {
-    do {
-      if (given == 5) fail(peek(), "INPUT ... FIELD takes at most 5 settings");
-      expression();
-      ++given;
-    } while (acceptSymbol(","));
-  }
-  for (size_t i = given; i < 5; ++i) code_.pushInteger(kDefaults[i]);
-  code_.op(Opcode::INPUT_LINE);
 }
 
 // ---- Variables and constants
@@ -509,7 +478,7 @@ void Parser::gosubStatement() {
 
 void Parser::lineStatement() {
   if (!acceptWord("input")) failSecondWord("LINE", {"INPUT"});
-  inputStatement();
+  readInput(true);
 }
 
 // MID$(v$, ...) = text as a statement; anything else starting with MID$ is
@@ -537,7 +506,7 @@ void Parser::failSecondWord(std::string_view first, const std::vector<std::strin
 std::string Parser::targetLabel() {
   const Token& t = peek();
   if (t.kind == TokenKind::Number && t.isInteger) {
-    if (t.number > 32767) fail(t, "a line number is 0 to 32767, not " + t.text);
+    if (t.number > kLastLineNumber) fail(t, "a line number is 0 to 65529, not " + t.text);
     advance();
     // By value, so that 010 and 10 are one line; &H numbers are values too.
     std::string label = "N_" + std::to_string(static_cast<long long>(t.number));
@@ -568,7 +537,7 @@ void Parser::onStatement() {
       advance();
       code_.op(Opcode::ON_ERROR_OFF);
     } else {
-      code_.jump(Opcode::ON_ERROR_GOTO, targetLabel());
+      code_.jump(Opcode::ON_ERROR_GOTO, errorHandlerEntry(targetLabel()));
     }
     return;
   }
@@ -597,7 +566,7 @@ void Parser::onStatement() {
 }
 
 void Parser::resumeStatement() {
-  if (isWord("next")) fail(peek(), "RESUME NEXT is not available: use RESUME with a label");
+  if (acceptWord("next")) return resumeNextStatement();
   if (atStatementEnd() || (peek().kind == TokenKind::Number && peek().number == 0)) {
     if (!atStatementEnd()) advance();
     code_.op(Opcode::RESUME);

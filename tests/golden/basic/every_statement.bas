@@ -54,6 +54,7 @@ Everything:
   PRINTER ON
   PRINTER WIDTH 80
   PRINTER OFF
+  LPRINT "a", "b"
   ' Files and disks
   h = OPEN("A.TXT", 2)
   GET b$, h, 0, 10

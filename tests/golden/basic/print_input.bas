@@ -6,13 +6,13 @@ PRINT "d"
 PRINT
 PRINT "e";
 PRINT "f"
-INPUT "Name? "; n$
+INPUT "Name"; n$
 INPUT; "Age? ", age
 PRINT " next year"; age + 1
 LINE INPUT l$
 PRINT "[" + n$ + "] [" + l$ + "]"
 ' keys: Ada{Enter}41{Enter}a, b; c{Enter}
-' expect: a       bc      d
+' expect: a             bc            d
 ' expect:
 ' expect: ef
 ' expect: Name? Ada

@@ -1,8 +1,8 @@
 ' The input ends while the program waits for a key: the open line ends, one
 ' line on standard error says why, status 1.
-INPUT "First? "; a$
+INPUT "First"; a$
 PRINT "got "; a$
-INPUT "Second? "; b$
+INPUT "Second"; b$
 PRINT "never"
 ' stdin: one
 ' stdout: First? one

@@ -13,7 +13,7 @@ FOR i = 1 TO 85: x$ = x$ + "x": NEXT
 PRINT x$
 PRINT LEFT$(x$, 80)
 PRINT "z"
-INPUT "Name? "; n$
+INPUT "Name"; n$
 INPUT; "Age? ", age
 PRINT " next year"; age + 1
 LINE INPUT l$
@@ -22,7 +22,7 @@ PRINT "[" + l$ + "] ";
 ' stdin: 41
 ' stdin: a, b; {c} ├
 ' stdin: left over
-' stdout: a       bc      d
+' stdout: a             bc            d
 ' stdout: ABC
 ' stdout: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
 ' stdout: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx

@@ -108,7 +108,7 @@ TEST_F(ConsoleRun, EditingKeysShowAsATerminalShowsThem) {
 }
 
 TEST_F(ConsoleRun, ATerminalAsInputIsReadAsTypedWithoutItsEchoAndGetsItsModesBack) {
-  compile(dir_, "hello", "INPUT \"Name? \"; n$\nPRINT \"Hi \"; n$\n");
+  compile(dir_, "hello", "INPUT \"Name\"; n$\nPRINT \"Hi \"; n$\n");
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios before{};
@@ -168,6 +168,19 @@ TEST_F(ConsoleRun, ATerminalAsInputIsReadAsTypedWithoutItsEchoAndGetsItsModesBac
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   close(master);
   close(slave);
+}
+
+// PRINT's comma goes to the next zone of 14 columns on the screen, and to the
+// printer's own zones while PRINTER ON holds (and in LPRINT).
+TEST_F(ConsoleRun, CommasFollowWherePrintGoes) {
+  compile(dir_, "paper",
+          "PRINTER ON\nPRINT \"a\", \"b\"\nPRINTER OFF\nPRINT \"c\", \"d\"\n"
+          "LPRINT \"e\", \"f\"\nPRINT \"g\", \"h\"\n");
+  const Outcome r = shell(dir_, kQvrt + " --headless --printer prn.txt -- paper");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir_ / "prn.txt"), "a       b\r\ne       f\r\n");
+  EXPECT_NE(r.out.find("c             d "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("g             h "), std::string::npos) << r.out;
 }
 
 }  // namespace
