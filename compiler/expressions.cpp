@@ -11,6 +11,11 @@
 
 namespace qv::basic {
 
+// A number computed from two: double when either is.
+Parser::Expr Parser::numberOf(const Expr& left, const Expr& right) {
+  return {Type::Number, false, nullptr, left.isDouble || right.isDouble};
+}
+
 Parser::Expr Parser::expression() {
   Nested nested(*this);
   return orExpr();
@@ -80,7 +85,7 @@ Parser::Expr Parser::additive() {
       left = {Type::String};
     } else {
       code_.op(op == "+" ? Opcode::add : Opcode::subtract);
-      left = {Type::Number};
+      left = numberOf(left, right);
     }
   }
   return left;
@@ -95,7 +100,7 @@ Parser::Expr Parser::term() {
     warnIfNotNumber(left, needer);
     warnIfNotNumber(right, needer);
     code_.op(t.key == "*" ? Opcode::multiply : t.key == "/" ? Opcode::divide : Opcode::modulo);
-    left = {Type::Number};
+    left = numberOf(left, right);
   }
   return left;
 }
@@ -116,11 +121,12 @@ Parser::Expr Parser::factor() {
         code_.pushInteger(-static_cast<long>(n.number));
       else
         code_.pushReal(-n.number);
-      return {Type::Number};
+      return {Type::Number, false, nullptr, n.isDouble};
     }
-    warnIfNotNumber(factor(), "'-'");
+    Expr inner = factor();
+    warnIfNotNumber(inner, "'-'");
     code_.op(Opcode::negate);
-    return {Type::Number};
+    return numberOf(inner, inner);
   }
   return power();
 }
@@ -129,9 +135,10 @@ Parser::Expr Parser::power() {
   Expr left = primary();
   while (acceptSymbol("^")) {
     warnIfNotNumber(left, "'^'");
-    warnIfNotNumber(isSymbol("-") ? factor() : primary(), "'^'");
+    Expr right = isSymbol("-") ? factor() : primary();
+    warnIfNotNumber(right, "'^'");
     code_.op(Opcode::power);
-    left = {Type::Number};
+    left = numberOf(left, right);
   }
   return left;
 }
@@ -145,7 +152,7 @@ Parser::Expr Parser::primary() {
         code_.pushInteger(static_cast<long>(t.number));
       else
         code_.pushReal(t.number);
-      return {Type::Number};
+      return {Type::Number, false, nullptr, t.isDouble};
     case TokenKind::String:
       advance();
       textLiteralFits(t);
@@ -177,6 +184,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
     return {Type::Number};
   }
   std::string key = upperCase(name.key);
+  if (key == "STR$") return strCall(name);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);
   for (const auto& f : inPlaceFunctions())
@@ -185,21 +193,22 @@ Parser::Expr Parser::nameValue(const Token& name) {
     if (reservedWordIs(name.key) != "a keyword") failReserved(name, "a variable");
     fail(name, "expected an expression, found " + describe(name));
   }
-  Type type = name.key.back() == '$' ? Type::String : Type::Any;
+  std::string typed = typedKey(name.key);
+  Expr type = typeOfKey(typed);
   if (acceptSymbol("(")) {
-    int n = variable(name.key + "()", name);
+    int n = variable(typed + "()", name);
     arraysRead_.push_back(&name);
     arrayIndex();
     code_.pushElement(n);
-    return {type};
+    return type;
   }
-  int n = variable(name.key, name);
+  int n = variable(typed, name);
   code_.pushVariable(n);
-  if (type != Type::String) {
+  if (type.type != Type::String) {
     code_.noteRead(n, reads_.size());
     reads_.push_back(&name);
   }
-  return {type};
+  return type;
 }
 
 // A call of a built-in function: its arguments each compiled apart, then laid
@@ -371,13 +380,14 @@ int Parser::reference(bool markAssigned) {
   if (constants_.count(t.key)) fail(t, t.text + " is a constant");
   if (isReserved(t.key)) failReserved(t, "a variable");
   advance();
+  std::string typed = typedKey(t.key);
   if (acceptSymbol("(")) {
-    int n = variable(t.key + "()", t);
+    int n = variable(typed + "()", t);
     arrayIndex();
     code_.pushElement(n);
     return -1;
   }
-  int n = variable(t.key, t);
+  int n = variable(typed, t);
   code_.pushVariable(n);
   if (markAssigned) code_.noteAssigned(n);
   if (markAssigned) assigned(t);

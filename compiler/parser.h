@@ -4,6 +4,7 @@
 // statement, so one run reports every error of the file.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -57,6 +58,7 @@ class Parser {
     Type type = Type::Any;
     bool chrCall = false;
     const Token* text = nullptr;
+    bool isDouble = false;  // a number of double precision: printed to 16 digits
   };
   struct Block {
     BlockKind kind;
@@ -150,6 +152,7 @@ class Parser {
 
   // Expressions
   Expr expression();
+  static Expr numberOf(const Expr& left, const Expr& right);
   Expr orExpr();
   Expr andExpr();
   Expr notExpr();
@@ -172,6 +175,25 @@ class Parser {
   Expr argument(char kind);
   void flushPrelude(size_t mark);
   void textLiteralFits(const Token& t);
+
+  // Numbers as text (number_format.cpp): `value`'s code stored as the
+  // routine's argument, then the call; the text is in the variable returned.
+  int numberTextStatement(Code value, bool isDouble);
+  int numberTextInExpression(Code value, bool isDouble, const Token& at);
+  void callNumberText(Code value, bool isDouble, Code& into);
+  int numberTextVariable(char which);
+  void emitNumberTextRoutine();
+  Expr strCall(const Token& name);
+
+  // Types of variables (variable_types.cpp)
+  std::string typedKey(const std::string& key) const;
+  static Expr typeOfKey(const std::string& key);
+  void defTypeStatement(char suffix);
+  void defIntStatement() { defTypeStatement('%'); }
+  void defLngStatement() { defTypeStatement('&'); }
+  void defSngStatement() { defTypeStatement('!'); }
+  void defDblStatement() { defTypeStatement('#'); }
+  void defStrStatement() { defTypeStatement('$'); }
 
   // Names
   bool isReserved(const std::string& key) const;
@@ -206,6 +228,13 @@ class Parser {
   int currentLine_ = 0;
   int commonCount_ = 0;
   bool variablesFull_ = false;
+  bool numberTextUsed_ = false;
+  std::array<char, 26> defaultTypes_ = filledTypes();  // the suffix of each first letter
+  static constexpr std::array<char, 26> filledTypes() {
+    std::array<char, 26> types{};
+    types.fill('!');
+    return types;
+  }
   int depth_ = 0;
   bool skipLine_ = false;     // a nesting error skips the rest of its line
   size_t itemsMeasured_ = 0;  // code items counted into instructions_

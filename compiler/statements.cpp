@@ -122,6 +122,7 @@ void Parser::program() {
   checkLabels();
   checkArrays();
   code_.op(Opcode::END);
+  emitNumberTextRoutine();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -211,6 +212,11 @@ void Parser::statement() {
           {"common", &Parser::commonStatement},
           {"name", &Parser::nameStatement},
           {"location", &Parser::locationStatement},
+          {"defint", &Parser::defIntStatement},
+          {"deflng", &Parser::defLngStatement},
+          {"defsng", &Parser::defSngStatement},
+          {"defdbl", &Parser::defDblStatement},
+          {"defstr", &Parser::defStrStatement},
           {"end", &Parser::endStatement},
           {"exit", &Parser::exitStatement},
           {"mid$", &Parser::midOrAssignment},
@@ -352,7 +358,13 @@ void Parser::printStatement() {
       code_.op(Opcode::PRINT_COMMA);
       open = true;
     } else {
-      expression();
+      size_t m = code_.mark();
+      Expr e = expression();
+      if (e.type == Type::Number) {
+        code_.pushVariable(numberTextStatement(code_.take(m), e.isDouble));
+        code_.op(Opcode::PRINT_ITEM);
+        code_.pushText(" ");
+      }
       code_.op(Opcode::PRINT_ITEM);
       open = false;
       if (!atStatementEnd() && !isSymbol(";") && !isSymbol(","))
