@@ -18,37 +18,7 @@ Parser::Expr Parser::numberOf(const Expr& left, const Expr& right) {
 
 Parser::Expr Parser::expression() {
   Nested nested(*this);
-  return orExpr();
-}
-
-Parser::Expr Parser::orExpr() {
-  Expr left = andExpr();
-  while (acceptWord("or")) {
-    andExpr();
-    code_.op(Opcode::logicalOr);
-    left = {Type::Number};
-  }
-  return left;
-}
-
-Parser::Expr Parser::andExpr() {
-  Expr left = notExpr();
-  while (acceptWord("and")) {
-    notExpr();
-    code_.op(Opcode::logicalAnd);
-    left = {Type::Number};
-  }
-  return left;
-}
-
-Parser::Expr Parser::notExpr() {
-  if (acceptWord("not")) {
-    Nested nested(*this);
-    notExpr();
-    code_.op(Opcode::logicalNot);
-    return {Type::Number};
-  }
-  return comparison();
+  return bitLevel(0);
 }
 
 Parser::Expr Parser::comparison() {
@@ -60,6 +30,7 @@ Parser::Expr Parser::comparison() {
     advance();
     additive();
     code_.op(*op);
+    code_.op(Opcode::negate);  // true is -1
     left = {Type::Number};
   }
 }
@@ -67,10 +38,10 @@ Parser::Expr Parser::comparison() {
 // '+' adds numbers and joins texts: it joins when either side is known to be
 // a text. '&' always joins. Joining a CHR$ call appends its character.
 Parser::Expr Parser::additive() {
-  Expr left = term();
+  Expr left = moduloExpr();
   while (isSymbol("+") || isSymbol("-") || isSymbol("&")) {
     std::string op = advance().key;
-    Expr right = term();
+    Expr right = moduloExpr();
     if (op == "-") {
       warnIfNotNumber(left, "'-'");
       warnIfNotNumber(right, "'-'");
@@ -93,13 +64,13 @@ Parser::Expr Parser::additive() {
 
 Parser::Expr Parser::term() {
   Expr left = factor();
-  while (isSymbol("*") || isSymbol("/") || isWord("mod")) {
+  while (isSymbol("*") || isSymbol("/")) {
     const Token& t = advance();
     Expr right = factor();
-    std::string needer = t.key == "mod" ? "MOD" : "'" + t.key + "'";
+    std::string needer = "'" + t.key + "'";
     warnIfNotNumber(left, needer);
     warnIfNotNumber(right, needer);
-    code_.op(t.key == "*" ? Opcode::multiply : t.key == "/" ? Opcode::divide : Opcode::modulo);
+    code_.op(t.key == "*" ? Opcode::multiply : Opcode::divide);
     left = numberOf(left, right);
   }
   return left;

@@ -184,7 +184,7 @@ void Lexer::hexNumber() {
     value = value * 16 + std::stoi(std::string(1, text[i]), nullptr, 16);
   if (text.size() > 10) diagnostics_.error(place(), "hexadecimal number " + text + " is too large");
   Token& t = push(TokenKind::Number, text, p - start);
-  t.number = value;
+  t.number = value > 32767 && value <= 65535 ? value - 65536 : value;  // 16 bits are signed
   t.isInteger = true;
 }
 
@@ -219,7 +219,7 @@ void Lexer::name() {
 
 void Lexer::symbol() {
   static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "+=", "-=", "*=", "/=", "^=", "&="};
-  static constexpr std::string_view kOne = "+-*/^&=<>(),;:#?";
+  static constexpr std::string_view kOne = "+-*/\\^&=<>(),;:#?";
   std::string_view rest = src_.substr(pos_);
   for (std::string_view two : kTwo) {
     if (rest.substr(0, 2) == two) {

@@ -153,9 +153,14 @@ class Parser {
   // Expressions
   Expr expression();
   static Expr numberOf(const Expr& left, const Expr& right);
-  Expr orExpr();
-  Expr andExpr();
+  Expr bitLevel(int level);
   Expr notExpr();
+  Expr moduloExpr();
+  Expr integerDivision();
+  void roundToInteger();
+  void bitOperand();
+  void signedResult();
+  void bitNot();
   Expr comparison();
   Expr additive();
   Expr term();
@@ -189,6 +194,7 @@ class Parser {
   std::string typedKey(const std::string& key) const;
   static Expr typeOfKey(const std::string& key);
   void defTypeStatement(char suffix);
+  void zeroNumericVariables();
   void defIntStatement() { defTypeStatement('%'); }
   void defLngStatement() { defTypeStatement('&'); }
   void defSngStatement() { defTypeStatement('!'); }

@@ -108,6 +108,9 @@ Parser::Nested::Nested(Parser& parser) : parser_(parser) {
 
 void Parser::program() {
   prescanCommon();
+  const std::string start = code_.newLabel(), zeros = code_.newLabel();
+  code_.jump(Opcode::GOTO, zeros);
+  code_.label(start);
   while (peek().kind != TokenKind::End) {
     line();
     if (diagnostics_.full()) return;
@@ -123,6 +126,9 @@ void Parser::program() {
   checkArrays();
   code_.op(Opcode::END);
   emitNumberTextRoutine();
+  code_.label(zeros);
+  zeroNumericVariables();
+  code_.jump(Opcode::GOTO, start);
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -330,6 +336,8 @@ void Parser::assignment(bool explicitLet) {
   for (const auto& [symbol, op] : kOps) {
     if (!acceptSymbol(symbol)) continue;
     expression();
+    char type = typedKey(target.key).back();
+    if (op == Opcode::assignStatement && (type == '%' || type == '&')) roundToInteger();
     code_.op(op);
     if (n >= 0) code_.noteAssigned(n);
     if (n >= 0) assigned(target);

@@ -35,6 +35,17 @@ Parser::Expr Parser::typeOfKey(const std::string& key) {
   return e;
 }
 
+// Numeric variables read 0 before their first assignment: the program
+// starts by setting them (all but those kept across CHAIN).
+void Parser::zeroNumericVariables() {
+  for (const auto& [key, number] : variables_.all()) {
+    if (number < commonCount_ || key[0] == '%' || key.back() == '$' || key.back() == ')') continue;
+    code_.pushVariable(number);
+    code_.pushInteger(0);
+    code_.op(Opcode::assignStatement);
+  }
+}
+
 // DEFINT A-C, X: the letters and ranges of letters after the word.
 void Parser::defTypeStatement(char suffix) {
   do {
