@@ -67,8 +67,8 @@ Parser::Expr Parser::notExpr() {
 }
 
 // MOD binds looser than '\\', which binds looser than '*' and '/'. The
-// remainder has the sign of the dividend: a - b * FIX(a / b), with a and b
-// kept in variables of the compiler's own.
+// remainder has the sign of the dividend: |a| MOD |b| with a's sign, a and
+// b kept in variables of the compiler's own.
 Parser::Expr Parser::moduloExpr() {
   size_t m = code_.mark();
   Expr left = integerDivision();
@@ -87,13 +87,17 @@ Parser::Expr Parser::moduloExpr() {
     roundToInteger();
     code_.op(Opcode::assign);
     code_.pushVariable(a);
+    code_.op(Opcode::absoluteValue);
+    code_.pushVariable(b);
+    code_.op(Opcode::absoluteValue);
+    code_.op(Opcode::modulo);
     code_.pushVariable(a);
-    code_.pushVariable(b);
-    code_.op(Opcode::divide);
-    code_.op(Opcode::truncate);
-    code_.pushVariable(b);
+    code_.pushInteger(0);
+    code_.op(Opcode::isLess);
+    code_.pushInteger(-1);
+    code_.pushInteger(1);
+    code_.op(Opcode::choose);
     code_.op(Opcode::multiply);
-    code_.op(Opcode::subtract);
     left = {Type::Number};
   }
   return left;

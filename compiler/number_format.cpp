@@ -54,7 +54,11 @@ Parser::Expr Parser::strCall(const Token& name) {
   size_t m = code_.mark();
   Expr e = expression();
   expectSymbol(")");
-  if (e.type == Type::String) fail(name, "STR$ takes a number");
+  if (e.type != Type::Number) {  // a text stays as it is
+    code_.pushText("");
+    code_.op(Opcode::concatenate);
+    return {Type::String};
+  }
   code_.pushVariable(numberTextInExpression(code_.take(m), e.isDouble, name));
   return {Type::String};
 }
@@ -110,7 +114,8 @@ void Parser::emitNumberTextRoutine() {
                     fits = c.newLabel(), strip = c.newLabel(),
                     stripped = c.newLabel(), negative = c.newLabel(),
                     fraction = c.newLabel(), exponent = c.newLabel(),
-                    single = c.newLabel(), sign = c.newLabel();
+                    single = c.newLabel(), sign = c.newLabel(),
+                    exponentFound = c.newLabel();
 
   c.label(kSingleEntry);
   set(d, [&] { num(7); });
@@ -120,36 +125,37 @@ void Parser::emitNumberTextRoutine() {
   set(d, [&] { num(16); });
   set(l, [&] { c.pushText("D"); });
   c.label(common);
+  // Only opcodes of every edition: |x| by its sign, the exponent by steps.
   set(a, [&] {
     var(x);
-    op(Opcode::absoluteValue);
+    var(x);
+    num(0);
+    op(Opcode::isLess);
+    num(-1);
+    num(1);
+    op(Opcode::choose);
+    op(Opcode::multiply);
   });
   var(a);
-  num(0);
-  op(Opcode::isNotEqual);
-  c.jump(Opcode::JUMP_IF_TRUE, nonzero);
+  op(Opcode::logicalNot);
+  c.jump(Opcode::JUMP_IF_FALSE, nonzero);
   set(r, [&] { c.pushText(" 0"); });
   op(Opcode::RETURN);
 
   c.label(nonzero);
-  set(e, [&] {
-    var(a);
-    op(Opcode::naturalLog);
-    c.pushReal(std::log(10.0));
-    op(Opcode::divide);
-    op(Opcode::floor);
-  });
-  // The logarithm may miss by one either way.
+  set(e, [&] { num(0); });
+  c.label(notBelow);  // while a < 10^e, one less
   var(a);
   tenTo([&] { var(e); });
   op(Opcode::isLess);
-  c.jump(Opcode::JUMP_IF_FALSE, notBelow);
+  c.jump(Opcode::JUMP_IF_FALSE, notAbove);
   set(e, [&] {
     var(e);
     num(1);
     op(Opcode::subtract);
   });
-  c.label(notBelow);
+  c.jump(Opcode::GOTO, notBelow);
+  c.label(notAbove);  // while a >= 10^(e+1), one more
   var(a);
   tenTo([&] {
     var(e);
@@ -157,13 +163,14 @@ void Parser::emitNumberTextRoutine() {
     op(Opcode::add);
   });
   op(Opcode::isGreaterOrEqual);
-  c.jump(Opcode::JUMP_IF_FALSE, notAbove);
+  c.jump(Opcode::JUMP_IF_FALSE, exponentFound);
   set(e, [&] {
     var(e);
     num(1);
     op(Opcode::add);
   });
-  c.label(notAbove);
+  c.jump(Opcode::GOTO, notAbove);
+  c.label(exponentFound);
   // m = a scaled to d digits before the point, rounded half up; multiplied
   // when it grows, so that whole numbers stay exact.
   var(e);
@@ -265,14 +272,28 @@ void Parser::emitNumberTextRoutine() {
   c.jump(Opcode::GOTO, strip);
   c.label(stripped);
 
+  // The exponent form when the fixed one would need more than d digits:
+  // d digits before the point, or the point's zeros and the digits.
+  var(e);
+  var(d);
+  op(Opcode::isGreaterOrEqual);
+  var(e);
+  num(0);
+  op(Opcode::isLess);
+  var(n);
+  var(e);
+  op(Opcode::subtract);
+  num(1);
+  op(Opcode::subtract);
+  var(d);
+  op(Opcode::isGreater);
+  op(Opcode::logicalAnd);
+  op(Opcode::logicalOr);
+  c.jump(Opcode::JUMP_IF_TRUE, exponent);
   var(e);
   num(0);
   op(Opcode::isLess);
   c.jump(Opcode::JUMP_IF_TRUE, negative);
-  var(e);
-  var(d);
-  op(Opcode::isGreaterOrEqual);
-  c.jump(Opcode::JUMP_IF_TRUE, exponent);
   // A whole number: its digits and the zeros up to the point.
   var(n);
   var(e);
@@ -318,16 +339,8 @@ void Parser::emitNumberTextRoutine() {
     op(Opcode::concatenate);
   });
   c.jump(Opcode::GOTO, sign);
-  // Below 1: the point, its zeros and the digits, if they fit.
+  // Below 1: the point, its zeros and the digits.
   c.label(negative);
-  var(n);
-  var(e);
-  op(Opcode::subtract);
-  num(1);
-  op(Opcode::subtract);
-  var(d);
-  op(Opcode::isGreater);
-  c.jump(Opcode::JUMP_IF_TRUE, exponent);
   set(r, [&] {
     c.pushText(".");
     c.pushText("0");
@@ -374,15 +387,23 @@ void Parser::emitNumberTextRoutine() {
     op(Opcode::choose);
     op(Opcode::concatenate);
     var(e);
-    op(Opcode::absoluteValue);
+    num(-10);
+    op(Opcode::isGreater);
+    var(e);
     num(10);
     op(Opcode::isLess);
+    op(Opcode::logicalAnd);
     c.pushText("0");
     c.pushText("");
     op(Opcode::choose);
     op(Opcode::concatenate);
     var(e);
-    op(Opcode::absoluteValue);
+    num(0);
+    op(Opcode::isLess);
+    var(e);
+    op(Opcode::negate);
+    var(e);
+    op(Opcode::choose);
     op(Opcode::concatenate);
   });
   c.label(sign);
