@@ -66,56 +66,80 @@ Parser::Expr Parser::notExpr() {
   return comparison();
 }
 
-// MOD binds looser than '\\', which binds looser than '*' and '/'. The
-// remainder has the sign of the dividend: |a| MOD |b| with a's sign, a and
-// b kept in variables of the compiler's own.
+// MOD binds looser than '\\', which binds looser than '*' and '/'. Both
+// work on the rounded operands a and b, kept in variables of the compiler's
+// own: the remainder r is |a| MOD |b| with a's sign, and a \\ b is
+// (a - r) / b, exact, with only opcodes that every edition has.
 Parser::Expr Parser::moduloExpr() {
   size_t m = code_.mark();
   Expr left = integerDivision();
   while (isWord("mod")) {
     const Token& at = advance();
     Code dividend = code_.take(m);
-    int a = variable(scratch(), at), b = variable(scratch(), at);
-    code_.pushVariable(a);
-    code_.put(std::move(dividend));
-    roundToInteger();
-    code_.op(Opcode::assign);
-    code_.pushVariable(b);
-    Expr right = integerDivision();
-    warnIfNotNumber(left, "MOD");
-    warnIfNotNumber(right, "MOD");
-    roundToInteger();
-    code_.op(Opcode::assign);
-    code_.pushVariable(a);
-    code_.op(Opcode::absoluteValue);
-    code_.pushVariable(b);
-    code_.op(Opcode::absoluteValue);
-    code_.op(Opcode::modulo);
-    code_.pushVariable(a);
-    code_.pushInteger(0);
-    code_.op(Opcode::isLess);
-    code_.pushInteger(-1);
-    code_.pushInteger(1);
-    code_.op(Opcode::choose);
-    code_.op(Opcode::multiply);
+    int a = 0, b = 0;
+    integerOperands(std::move(dividend), at, a, b, [&] { return integerDivision(); });
+    remainder(a, b);
     left = {Type::Number};
   }
   return left;
 }
 
 Parser::Expr Parser::integerDivision() {
+  size_t m = code_.mark();
   Expr left = term();
-  while (acceptSymbol("\\")) {
-    roundToInteger();
-    Expr right = term();
-    warnIfNotNumber(left, "'\\'");
-    warnIfNotNumber(right, "'\\'");
-    roundToInteger();
+  while (isSymbol("\\")) {
+    const Token& at = advance();
+    Code dividend = code_.take(m);
+    int a = 0, b = 0;
+    integerOperands(std::move(dividend), at, a, b, [&] { return term(); });
+    code_.pushVariable(a);
+    remainder(a, b);
+    code_.op(Opcode::subtract);
+    code_.pushVariable(b);
     code_.op(Opcode::divide);
-    code_.op(Opcode::truncate);
     left = {Type::Number};
   }
   return left;
+}
+
+// a = the rounded dividend, b = the rounded divisor, read by `operand`.
+template <typename Operand>
+void Parser::integerOperands(Code dividend, const Token& at, int& a, int& b, Operand operand) {
+  a = variable(scratch(), at);
+  b = variable(scratch(), at);
+  code_.pushVariable(a);
+  code_.put(std::move(dividend));
+  roundToInteger();
+  code_.op(Opcode::assign);
+  code_.pushVariable(b);
+  Expr right = operand();
+  warnIfNotNumber(right, at.key == "mod" ? "MOD" : "'\\'");
+  roundToInteger();
+  code_.op(Opcode::assign);
+}
+
+// |a| MOD |b| with the sign of a.
+void Parser::remainder(int a, int b) {
+  auto magnitude = [&](int v) {
+    code_.pushVariable(v);
+    code_.pushVariable(v);
+    code_.pushInteger(0);
+    code_.op(Opcode::isLess);
+    code_.pushInteger(-1);
+    code_.pushInteger(1);
+    code_.op(Opcode::choose);
+    code_.op(Opcode::multiply);
+  };
+  magnitude(a);
+  magnitude(b);
+  code_.op(Opcode::modulo);
+  code_.pushVariable(a);
+  code_.pushInteger(0);
+  code_.op(Opcode::isLess);
+  code_.pushInteger(-1);
+  code_.pushInteger(1);
+  code_.op(Opcode::choose);
+  code_.op(Opcode::multiply);
 }
 
 }  // namespace qv::basic

@@ -161,6 +161,9 @@ class Parser {
   void bitOperand();
   void signedResult();
   void bitNot();
+  template <typename Operand>
+  void integerOperands(Code dividend, const Token& at, int& a, int& b, Operand operand);
+  void remainder(int a, int b);
   Expr comparison();
   Expr additive();
   Expr term();

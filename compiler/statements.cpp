@@ -108,9 +108,6 @@ Parser::Nested::Nested(Parser& parser) : parser_(parser) {
 
 void Parser::program() {
   prescanCommon();
-  const std::string start = code_.newLabel(), zeros = code_.newLabel();
-  code_.jump(Opcode::GOTO, zeros);
-  code_.label(start);
   while (peek().kind != TokenKind::End) {
     line();
     if (diagnostics_.full()) return;
@@ -126,9 +123,7 @@ void Parser::program() {
   checkArrays();
   code_.op(Opcode::END);
   emitNumberTextRoutine();
-  code_.label(zeros);
   zeroNumericVariables();
-  code_.jump(Opcode::GOTO, start);
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 

@@ -38,12 +38,14 @@ Parser::Expr Parser::typeOfKey(const std::string& key) {
 // Numeric variables read 0 before their first assignment: the program
 // starts by setting them (all but those kept across CHAIN).
 void Parser::zeroNumericVariables() {
+  Code zeros;
   for (const auto& [key, number] : variables_.all()) {
     if (number < commonCount_ || key[0] == '%' || key.back() == '$' || key.back() == ')') continue;
-    code_.pushVariable(number);
-    code_.pushInteger(0);
-    code_.op(Opcode::assignStatement);
+    zeros.push_back(withNumber(Opcode::pushVariable, number));
+    zeros.push_back(integerPush(0));
+    zeros.push_back(operation(Opcode::assignStatement));
   }
+  code_.insert(0, zeros);
 }
 
 // DEFINT A-C, X: the letters and ranges of letters after the word.
