@@ -115,7 +115,7 @@ void Parser::emitNumberTextRoutine() {
                     stripped = c.newLabel(), negative = c.newLabel(),
                     fraction = c.newLabel(), exponent = c.newLabel(),
                     single = c.newLabel(), sign = c.newLabel(),
-                    exponentFound = c.newLabel();
+                    exponentFound = c.newLabel(), numeric = c.newLabel();
 
   c.label(kSingleEntry);
   set(d, [&] { num(7); });
@@ -125,6 +125,14 @@ void Parser::emitNumberTextRoutine() {
   set(d, [&] { num(16); });
   set(l, [&] { c.pushText("D"); });
   c.label(common);
+  // An element that CLEAR emptied holds the empty text, and is written so.
+  var(x);
+  c.pushText("");
+  op(Opcode::isEqual);
+  c.jump(Opcode::JUMP_IF_FALSE, numeric);
+  set(r, [&] { c.pushText(""); });
+  op(Opcode::RETURN);
+  c.label(numeric);
   // Only opcodes of every edition: |x| by its sign, the exponent by steps.
   set(a, [&] {
     var(x);

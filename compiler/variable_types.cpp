@@ -36,7 +36,8 @@ Parser::Expr Parser::typeOfKey(const std::string& key) {
 }
 
 // Numeric variables read 0 before their first assignment: the program
-// starts by setting them (all but those kept across CHAIN).
+// starts by setting them (all but those kept across CHAIN), and CLEAR,
+// which empties them, is followed by setting them again.
 void Parser::zeroNumericVariables() {
   Code zeros;
   for (const auto& [key, number] : variables_.all()) {
@@ -45,6 +46,10 @@ void Parser::zeroNumericVariables() {
     zeros.push_back(integerPush(0));
     zeros.push_back(operation(Opcode::assignStatement));
   }
+  if (zeros.empty()) return;
+  const Code& items = code_.items();
+  for (size_t i = items.size(); i-- > 0;)
+    if (items[i].kind == ItemKind::Op && items[i].op == Opcode::CLEAR) code_.insert(i + 1, zeros);
   code_.insert(0, zeros);
 }
 
