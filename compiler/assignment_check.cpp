@@ -165,8 +165,7 @@ void warnReadsBeforeAssignment(const Code& code, int commonCount,
       it->second = t;
   }
   for (const auto& [variable, t] : firstBadRead)
-    diagnostics.warning(t->at, t->text +
-                                   " is read before anything is assigned to it: it reads 0" +
+    diagnostics.warning(t->at, t->text + " is read before anything is assigned to it: it reads 0" +
                                    didYouMean(t->text, assignedNames));
 }
 

@@ -47,8 +47,9 @@ Parser::Expr Parser::bitLevel(int level) {
     bitOperand();
     next();
     bitOperand();
-    code_.op(word == "and" ? Opcode::bitAnd : word == "xor" || word == "eqv" ? Opcode::bitXor
-                                                                              : Opcode::bitOr);
+    code_.op(word == "and"                    ? Opcode::bitAnd
+             : word == "xor" || word == "eqv" ? Opcode::bitXor
+                                              : Opcode::bitOr);
     signedResult();
     if (word == "eqv") bitNot();
     left = {Type::Number};

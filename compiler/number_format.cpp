@@ -71,11 +71,9 @@ Parser::Expr Parser::strCall(const Token& name) {
 //   r = the sign or a blank, then the form
 void Parser::emitNumberTextRoutine() {
   if (!numberTextUsed_) return;
-  const int x = numberTextVariable('x'), a = numberTextVariable('a'),
-            e = numberTextVariable('e'), m = numberTextVariable('m'),
-            t = numberTextVariable('t'), n = numberTextVariable('n'),
-            r = numberTextVariable('r'), d = numberTextVariable('d'),
-            l = numberTextVariable('l');
+  const int x = numberTextVariable('x'), a = numberTextVariable('a'), e = numberTextVariable('e'),
+            m = numberTextVariable('m'), t = numberTextVariable('t'), n = numberTextVariable('n'),
+            r = numberTextVariable('r'), d = numberTextVariable('d'), l = numberTextVariable('l');
   CodeGen& c = code_;
   auto var = [&](int v) { c.pushVariable(v); };
   auto op = [&](Opcode o) { c.op(o); };
@@ -108,14 +106,12 @@ void Parser::emitNumberTextRoutine() {
         },
         [&] { num(2); }, [&] { num(8); });
   };
-  const std::string common = c.newLabel(), nonzero = c.newLabel(),
-                    notBelow = c.newLabel(), notAbove = c.newLabel(),
-                    divideDown = c.newLabel(), scaled = c.newLabel(),
-                    fits = c.newLabel(), strip = c.newLabel(),
-                    stripped = c.newLabel(), negative = c.newLabel(),
-                    fraction = c.newLabel(), exponent = c.newLabel(),
-                    single = c.newLabel(), sign = c.newLabel(),
-                    exponentFound = c.newLabel(), numeric = c.newLabel();
+  const std::string common = c.newLabel(), nonzero = c.newLabel(), notBelow = c.newLabel(),
+                    notAbove = c.newLabel(), divideDown = c.newLabel(), scaled = c.newLabel(),
+                    fits = c.newLabel(), strip = c.newLabel(), stripped = c.newLabel(),
+                    negative = c.newLabel(), fraction = c.newLabel(), exponent = c.newLabel(),
+                    single = c.newLabel(), sign = c.newLabel(), exponentFound = c.newLabel(),
+                    numeric = c.newLabel();
 
   c.label(kSingleEntry);
   set(d, [&] { num(7); });

@@ -196,13 +196,8 @@ class Parser {
   // Types of variables (variable_types.cpp)
   std::string typedKey(const std::string& key) const;
   static Expr typeOfKey(const std::string& key);
-  void defTypeStatement(char suffix);
+  bool defTypeStatement();  // DEFINT, DEFLNG, DEFSNG, DEFDBL, DEFSTR: false when it is none
   void zeroNumericVariables();
-  void defIntStatement() { defTypeStatement('%'); }
-  void defLngStatement() { defTypeStatement('&'); }
-  void defSngStatement() { defTypeStatement('!'); }
-  void defDblStatement() { defTypeStatement('#'); }
-  void defStrStatement() { defTypeStatement('$'); }
 
   // Names
   bool isReserved(const std::string& key) const;

@@ -213,11 +213,6 @@ void Parser::statement() {
           {"common", &Parser::commonStatement},
           {"name", &Parser::nameStatement},
           {"location", &Parser::locationStatement},
-          {"defint", &Parser::defIntStatement},
-          {"deflng", &Parser::defLngStatement},
-          {"defsng", &Parser::defSngStatement},
-          {"defdbl", &Parser::defDblStatement},
-          {"defstr", &Parser::defStrStatement},
           {"end", &Parser::endStatement},
           {"exit", &Parser::exitStatement},
           {"mid$", &Parser::midOrAssignment},
@@ -240,7 +235,8 @@ void Parser::statement() {
           after.key.size() <= 2 && after.key != "<=" && after.key != ">=")
         failReserved(t, "a variable");
       auto handler = kHandlers.find(k);
-      if (handler != kHandlers.end()) {
+      if (defTypeStatement()) {
+      } else if (handler != kHandlers.end()) {
         advance();
         (this->*handler->second)();
       } else if (!plainStatement()) {

@@ -4,6 +4,8 @@
 // and the same name with its type's suffix are one variable; singles are
 // kept without a suffix.
 #include <cctype>
+#include <string_view>
+#include <utility>
 
 #include "compiler/parser.h"
 
@@ -54,7 +56,14 @@ void Parser::zeroNumericVariables() {
 }
 
 // DEFINT A-C, X: the letters and ranges of letters after the word.
-void Parser::defTypeStatement(char suffix) {
+bool Parser::defTypeStatement() {
+  static constexpr std::pair<std::string_view, char> kWords[] = {
+      {"defint", '%'}, {"deflng", '&'}, {"defsng", '!'}, {"defdbl", '#'}, {"defstr", '$'}};
+  char suffix = 0;
+  for (const auto& [word, type] : kWords)
+    if (isWord(word)) suffix = type;
+  if (!suffix) return false;
+  advance();
   do {
     const Token& from = peek();
     if (from.kind != TokenKind::Name || from.key.size() != 1 || !std::isalpha(from.key[0]))
@@ -71,6 +80,7 @@ void Parser::defTypeStatement(char suffix) {
     if (last < first) fail(from, "the range of letters runs backwards");
     for (char c = first; c <= last; ++c) defaultTypes_[c - 'a'] = suffix;
   } while (acceptSymbol(","));
+  return true;
 }
 
 }  // namespace qv::basic
