@@ -67,37 +67,30 @@ Parser::Expr Parser::notExpr() {
   return comparison();
 }
 
-// MOD binds looser than '\\', which binds looser than '*' and '/'. Both
+// MOD binds looser than '\', which binds looser than '*' and '/'. Both
 // work on the rounded operands a and b, kept in variables of the compiler's
-// own: the remainder r is |a| MOD |b| with a's sign, and a \\ b is
+// own: the remainder r is |a| MOD |b| with a's sign, and a \ b is
 // (a - r) / b, exact, with only opcodes that every edition has.
 Parser::Expr Parser::moduloExpr() {
-  size_t m = code_.mark();
-  Expr left = integerDivision();
-  while (isWord("mod")) {
-    const Token& at = advance();
-    Code dividend = code_.take(m);
-    int a = 0, b = 0;
-    integerOperands(std::move(dividend), at, a, b, [&] { return integerDivision(); });
-    remainder(a, b);
-    left = {Type::Number};
-  }
-  return left;
+  return integerLevel(true);
 }
 
-Parser::Expr Parser::integerDivision() {
+Parser::Expr Parser::integerLevel(bool modulo) {
+  auto operand = [&] { return modulo ? integerLevel(false) : term(); };
   size_t m = code_.mark();
-  Expr left = term();
-  while (isSymbol("\\")) {
+  Expr left = operand();
+  while (modulo ? isWord("mod") : isSymbol("\\")) {
     const Token& at = advance();
     Code dividend = code_.take(m);
     int a = 0, b = 0;
-    integerOperands(std::move(dividend), at, a, b, [&] { return term(); });
-    code_.pushVariable(a);
+    integerOperands(std::move(dividend), at, a, b, operand);
+    if (!modulo) code_.pushVariable(a);
     remainder(a, b);
-    code_.op(Opcode::subtract);
-    code_.pushVariable(b);
-    code_.op(Opcode::divide);
+    if (!modulo) {
+      code_.op(Opcode::subtract);
+      code_.pushVariable(b);
+      code_.op(Opcode::divide);
+    }
     left = {Type::Number};
   }
   return left;
@@ -119,10 +112,10 @@ void Parser::integerOperands(Code dividend, const Token& at, int& a, int& b, Ope
   code_.op(Opcode::assign);
 }
 
-// |a| MOD |b| with the sign of a.
+// |a| MOD |b| with the sign of a; a value times its sign (-1 or 1) is its
+// magnitude.
 void Parser::remainder(int a, int b) {
-  auto magnitude = [&](int v) {
-    code_.pushVariable(v);
+  auto timesSign = [&](int v) {
     code_.pushVariable(v);
     code_.pushInteger(0);
     code_.op(Opcode::isLess);
@@ -131,16 +124,12 @@ void Parser::remainder(int a, int b) {
     code_.op(Opcode::choose);
     code_.op(Opcode::multiply);
   };
-  magnitude(a);
-  magnitude(b);
-  code_.op(Opcode::modulo);
   code_.pushVariable(a);
-  code_.pushInteger(0);
-  code_.op(Opcode::isLess);
-  code_.pushInteger(-1);
-  code_.pushInteger(1);
-  code_.op(Opcode::choose);
-  code_.op(Opcode::multiply);
+  timesSign(a);
+  code_.pushVariable(b);
+  timesSign(b);
+  code_.op(Opcode::modulo);
+  timesSign(a);
 }
 
 }  // namespace qv::basic

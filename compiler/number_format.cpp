@@ -83,6 +83,23 @@ void Parser::emitNumberTextRoutine() {
     value();
     op(Opcode::assignStatement);
   };
+  auto step = [&](int v, long by) {
+    var(v);
+    var(v);
+    num(by);
+    op(Opcode::add);
+    op(Opcode::assignStatement);
+  };
+  auto plusOne = [&](int v) {
+    var(v);
+    num(1);
+    op(Opcode::add);
+  };
+  auto minusOne = [&](int v) {
+    var(v);
+    num(1);
+    op(Opcode::subtract);
+  };
   auto tenTo = [&](auto exponent) {
     num(10);
     exponent();
@@ -153,26 +170,14 @@ void Parser::emitNumberTextRoutine() {
   tenTo([&] { var(e); });
   op(Opcode::isLess);
   c.jump(Opcode::JUMP_IF_FALSE, notAbove);
-  set(e, [&] {
-    var(e);
-    num(1);
-    op(Opcode::subtract);
-  });
+  step(e, -1);
   c.jump(Opcode::GOTO, notBelow);
   c.label(notAbove);  // while a >= 10^(e+1), one more
   var(a);
-  tenTo([&] {
-    var(e);
-    num(1);
-    op(Opcode::add);
-  });
+  tenTo([&] { plusOne(e); });
   op(Opcode::isGreaterOrEqual);
   c.jump(Opcode::JUMP_IF_FALSE, exponentFound);
-  set(e, [&] {
-    var(e);
-    num(1);
-    op(Opcode::add);
-  });
+  step(e, 1);
   c.jump(Opcode::GOTO, notAbove);
   c.label(exponentFound);
   // m = a scaled to d digits before the point, rounded half up; multiplied
@@ -184,9 +189,7 @@ void Parser::emitNumberTextRoutine() {
   set(m, [&] {
     var(a);
     tenTo([&] {
-      var(d);
-      num(1);
-      op(Opcode::subtract);
+      minusOne(d);
       var(e);
       op(Opcode::subtract);
     });
@@ -222,11 +225,7 @@ void Parser::emitNumberTextRoutine() {
     num(10);
     op(Opcode::divide);
   });
-  set(e, [&] {
-    var(e);
-    num(1);
-    op(Opcode::add);
-  });
+  step(e, 1);
   c.label(fits);
   // t = m's digits: the upper and lower eight apart, as the kernel writes a
   // real of more than 15 digits with an exponent.
@@ -268,11 +267,7 @@ void Parser::emitNumberTextRoutine() {
   c.pushText("0");
   op(Opcode::isEqual);
   c.jump(Opcode::JUMP_IF_FALSE, stripped);
-  set(n, [&] {
-    var(n);
-    num(1);
-    op(Opcode::subtract);
-  });
+  step(n, -1);
   c.jump(Opcode::GOTO, strip);
   c.label(stripped);
 
@@ -300,17 +295,13 @@ void Parser::emitNumberTextRoutine() {
   c.jump(Opcode::JUMP_IF_TRUE, negative);
   // A whole number: its digits and the zeros up to the point.
   var(n);
-  var(e);
-  num(1);
-  op(Opcode::add);
+  plusOne(e);
   op(Opcode::isGreater);
   c.jump(Opcode::JUMP_IF_TRUE, fraction);
   set(r, [&] {
     sub([&] { var(t); }, [&] { num(1); }, [&] { var(n); });
     c.pushText("0");
-    var(e);
-    num(1);
-    op(Opcode::add);
+    plusOne(e);
     var(n);
     op(Opcode::subtract);
     op(Opcode::replicate);
@@ -319,12 +310,7 @@ void Parser::emitNumberTextRoutine() {
   c.jump(Opcode::GOTO, sign);
   c.label(fraction);
   set(r, [&] {
-    sub([&] { var(t); }, [&] { num(1); },
-        [&] {
-          var(e);
-          num(1);
-          op(Opcode::add);
-        });
+    sub([&] { var(t); }, [&] { num(1); }, [&] { plusOne(e); });
     c.pushText(".");
     op(Opcode::concatenate);
     sub([&] { var(t); },
@@ -370,12 +356,7 @@ void Parser::emitNumberTextRoutine() {
     var(r);
     c.pushText(".");
     op(Opcode::concatenate);
-    sub([&] { var(t); }, [&] { num(2); },
-        [&] {
-          var(n);
-          num(1);
-          op(Opcode::subtract);
-        });
+    sub([&] { var(t); }, [&] { num(2); }, [&] { minusOne(n); });
     op(Opcode::concatenate);
   });
   c.label(single);

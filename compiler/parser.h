@@ -156,7 +156,7 @@ class Parser {
   Expr bitLevel(int level);
   Expr notExpr();
   Expr moduloExpr();
-  Expr integerDivision();
+  Expr integerLevel(bool modulo);
   void roundToInteger();
   void bitOperand();
   void signedResult();
