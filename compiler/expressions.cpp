@@ -31,7 +31,7 @@ Parser::Expr Parser::comparison() {
     additive();
     code_.op(*op);
     code_.op(Opcode::negate);  // true is -1
-    left = {Type::Number};
+    left = truth();
   }
 }
 
@@ -156,6 +156,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
   }
   std::string key = upperCase(name.key);
   if (key == "STR$") return strCall(name);
+  if (key == "VAL") return valCall(name);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);
   for (const auto& f : inPlaceFunctions())

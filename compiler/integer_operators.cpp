@@ -43,9 +43,19 @@ Parser::Expr Parser::bitLevel(int level) {
   Expr left = next();
   std::string_view word = kWords[level];
   while (acceptWord(word)) {
+    size_t afterLeft = code_.mark();
+    Expr right = next();
+    if (left.isTruth && right.isTruth && (word == "and" || word == "or")) {
+      // On -1 and 0 the bits are the truth: the kernel's logic, made -1 again.
+      code_.op(word == "and" ? Opcode::logicalAnd : Opcode::logicalOr);
+      code_.op(Opcode::negate);
+      left = truth();
+      continue;
+    }
+    Code rightCode = code_.take(afterLeft);
     if (word == "imp") bitNot();
     bitOperand();
-    next();
+    code_.put(std::move(rightCode));
     bitOperand();
     code_.op(word == "and"                    ? Opcode::bitAnd
              : word == "xor" || word == "eqv" ? Opcode::bitXor
@@ -60,11 +70,23 @@ Parser::Expr Parser::bitLevel(int level) {
 Parser::Expr Parser::notExpr() {
   if (acceptWord("not")) {
     Nested nested(*this);
-    notExpr();
+    Expr operand = notExpr();
+    if (operand.isTruth) {
+      code_.op(Opcode::logicalNot);
+      code_.op(Opcode::negate);
+      return truth();
+    }
     bitNot();
     return {Type::Number};
   }
   return comparison();
+}
+
+// A value known to be -1 or 0.
+Parser::Expr Parser::truth() {
+  Expr e{Type::Number};
+  e.isTruth = true;
+  return e;
 }
 
 // MOD binds looser than '\', which binds looser than '*' and '/'. Both

@@ -59,6 +59,7 @@ class Parser {
     bool chrCall = false;
     const Token* text = nullptr;
     bool isDouble = false;  // a number of double precision: printed to 16 digits
+    bool isTruth = false;   // -1 or 0: a comparison, or logic on comparisons
   };
   struct Block {
     BlockKind kind;
@@ -155,6 +156,7 @@ class Parser {
   static Expr numberOf(const Expr& left, const Expr& right);
   Expr bitLevel(int level);
   Expr notExpr();
+  static Expr truth();
   Expr moduloExpr();
   Expr integerLevel(bool modulo);
   void roundToInteger();
@@ -192,6 +194,10 @@ class Parser {
   int numberTextVariable(char which);
   void emitNumberTextRoutine();
   Expr strCall(const Token& name);
+  // VAL (number_reading.cpp)
+  Expr valCall(const Token& name);
+  int valVariable(char which);
+  void emitValRoutine();
 
   // Types of variables (variable_types.cpp)
   std::string typedKey(const std::string& key) const;
@@ -233,6 +239,7 @@ class Parser {
   int commonCount_ = 0;
   bool variablesFull_ = false;
   bool numberTextUsed_ = false;
+  bool valUsed_ = false;
   std::array<char, 26> defaultTypes_ = filledTypes();  // the suffix of each first letter
   static constexpr std::array<char, 26> filledTypes() {
     std::array<char, 26> types{};

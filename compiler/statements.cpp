@@ -123,6 +123,7 @@ void Parser::program() {
   checkArrays();
   code_.op(Opcode::END);
   emitNumberTextRoutine();
+  emitValRoutine();
   zeroNumericVariables();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
