@@ -128,7 +128,7 @@ void Parser::emitNumberTextRoutine() {
                     fits = c.newLabel(), strip = c.newLabel(), stripped = c.newLabel(),
                     negative = c.newLabel(), fraction = c.newLabel(), exponent = c.newLabel(),
                     single = c.newLabel(), sign = c.newLabel(), exponentFound = c.newLabel(),
-                    numeric = c.newLabel();
+                    numeric = c.newLabel(), rounded = c.newLabel();
 
   c.label(kSingleEntry);
   set(d, [&] { num(7); });
@@ -180,8 +180,8 @@ void Parser::emitNumberTextRoutine() {
   step(e, 1);
   c.jump(Opcode::GOTO, notAbove);
   c.label(exponentFound);
-  // m = a scaled to d digits before the point, rounded half up; multiplied
-  // when it grows, so that whole numbers stay exact.
+  // m = a scaled to d digits before the point; multiplied when it grows,
+  // so that whole numbers stay exact.
   var(e);
   var(d);
   op(Opcode::isGreaterOrEqual);
@@ -194,9 +194,6 @@ void Parser::emitNumberTextRoutine() {
       op(Opcode::subtract);
     });
     op(Opcode::multiply);
-    c.pushReal(0.5);
-    op(Opcode::add);
-    op(Opcode::floor);
   });
   c.jump(Opcode::GOTO, scaled);
   c.label(divideDown);
@@ -210,11 +207,39 @@ void Parser::emitNumberTextRoutine() {
       op(Opcode::add);
     });
     op(Opcode::divide);
+  });
+  c.label(scaled);
+  // Rounded half up; but for a double that was scaled, a half is what the
+  // scaling's rounding made, and goes to the even neighbour: .1# + .2# is .3.
+  set(t, [&] {
+    var(m);
     c.pushReal(0.5);
     op(Opcode::add);
     op(Opcode::floor);
   });
-  c.label(scaled);
+  var(t);
+  var(m);
+  op(Opcode::subtract);
+  c.pushReal(0.5);
+  op(Opcode::isEqual);
+  var(t);
+  num(2);
+  op(Opcode::modulo);
+  num(1);
+  op(Opcode::isEqual);
+  op(Opcode::logicalAnd);
+  var(d);
+  num(16);
+  op(Opcode::isEqual);
+  op(Opcode::logicalAnd);
+  var(e);
+  minusOne(d);
+  op(Opcode::isNotEqual);
+  op(Opcode::logicalAnd);
+  c.jump(Opcode::JUMP_IF_FALSE, rounded);
+  step(t, -1);
+  c.label(rounded);
+  set(m, [&] { var(t); });
   // Rounding up to a power of ten: one digit more.
   var(m);
   tenTo([&] { var(d); });
