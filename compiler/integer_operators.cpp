@@ -12,6 +12,32 @@ void Parser::roundToInteger() {
   code_.op(Opcode::roundTo);
 }
 
+// The value a store into an integer (16 bits) or a long (32) takes: rounded,
+// and "Overflow" out of the range, raised as the kernel raises it for a real
+// beyond the double range (the value plus 1E308 * 10 when out, 0 when in).
+void Parser::integerStore(Code value, bool sixteenBits, const Token& at) {
+  const double lowest = sixteenBits ? -32768.0 : -2147483648.0;
+  const double highest = sixteenBits ? 32767.0 : 2147483647.0;
+  int kept = variable(scratch(), at);
+  code_.pushVariable(kept);
+  code_.put(std::move(value));
+  roundToInteger();
+  code_.op(Opcode::assign);
+  code_.pushVariable(kept);
+  code_.pushVariable(kept);
+  code_.pushReal(lowest);
+  code_.op(Opcode::isLess);
+  code_.pushVariable(kept);
+  code_.pushReal(highest);
+  code_.op(Opcode::isGreater);
+  code_.op(Opcode::logicalOr);
+  code_.pushReal(1E308);
+  code_.op(Opcode::multiply);
+  code_.pushInteger(10);
+  code_.op(Opcode::multiply);
+  code_.op(Opcode::add);
+}
+
 void Parser::bitOperand() {
   roundToInteger();
   code_.pushInteger(65536);

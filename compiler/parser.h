@@ -160,6 +160,7 @@ class Parser {
   Expr moduloExpr();
   Expr integerLevel(bool modulo);
   void roundToInteger();
+  void integerStore(Code value, bool sixteenBits, const Token& at);
   void bitOperand();
   void signedResult();
   void bitNot();

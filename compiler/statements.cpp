@@ -327,9 +327,11 @@ void Parser::assignment(bool explicitLet) {
       {"&=", Opcode::append}};
   for (const auto& [symbol, op] : kOps) {
     if (!acceptSymbol(symbol)) continue;
+    size_t m = code_.mark();
     expression();
     char type = typedKey(target.key).back();
-    if (op == Opcode::assignStatement && (type == '%' || type == '&')) roundToInteger();
+    if (op == Opcode::assignStatement && (type == '%' || type == '&'))
+      integerStore(code_.take(m), type == '%', target);
     code_.op(op);
     if (n >= 0) code_.noteAssigned(n);
     if (n >= 0) assigned(target);

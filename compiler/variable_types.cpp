@@ -33,7 +33,7 @@ Parser::Expr Parser::typeOfKey(const std::string& key) {
   char last = key.empty() ? ' ' : key.back();
   if (last == '$') return {Type::String};
   Expr e{Type::Number};
-  e.isDouble = last == '#';
+  e.isDouble = last == '#' || last == '&';  // a long's 10 digits print in full
   return e;
 }
 
