@@ -165,9 +165,7 @@ void warnReadsBeforeAssignment(const Code& code, int commonCount,
       it->second = t;
   }
   for (const auto& [variable, t] : firstBadRead)
-    diagnostics.warning(t->at, t->text +
-                                   " is read before anything is assigned to it: it holds an "
-                                   "empty string, and arithmetic on it fails with error 7" +
+    diagnostics.warning(t->at, t->text + " is read before anything is assigned to it: it reads 0" +
                                    didYouMean(t->text, assignedNames));
 }
 

@@ -16,8 +16,6 @@ constexpr Step kA1 = argument(1), kA2 = argument(2);
 constexpr Step kLeft[] = {kA1, integer(1), kA2, O::substring};
 constexpr Step kRight[] = {kA1, kA2, O::negate, kA2, O::substring};
 constexpr Step kMidToEnd[] = {kA1, kA2, integer(65535), O::substring};
-constexpr Step kStr[] = {kEmptyText, kA1, O::concatenate};
-constexpr Step kVal[] = {kA1, O::isNumeric, kA1, integer(0), O::choose, integer(0), O::add};
 constexpr Step kInstrFromStart[] = {kA1, kA2, integer(1), O::findOccurrence};
 constexpr Step kTrim[] = {kA1, O::trimLeft, O::trimRight};
 constexpr Step kCommand[] = {integer(0), O::systemInformation};
@@ -42,8 +40,8 @@ constexpr Builtin kFunctions[] = {
     {"MID$", "snn", O::substring, String},
     {"CHR$", "n", O::characterFromCode, String},
     {"ASC", "s", O::characterCode, Number},
-    {"STR$", "x", {}, String, kStr},
-    {"VAL", "s", {}, Number, kVal},
+    {"STR$", "x", O::concatenate, String},  // compiled by number_format.cpp
+    {"VAL", "s", O::isNumeric, Number},     // compiled by number_reading.cpp
     {"INSTR", "ss", {}, Number, kInstrFromStart},
     {"INSTR", "ssn", O::findOccurrence, Number},
     {"TALLY", "ss", O::countOccurrences, Number},

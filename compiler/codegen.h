@@ -104,6 +104,7 @@ class Variables {
   std::optional<int> number(const std::string& key);
   bool known(const std::string& key) const { return numbers_.count(key) != 0; }
   int count() const { return next_; }
+  const std::map<std::string, int>& all() const { return numbers_; }
 
  private:
   std::map<std::string, int> numbers_;

@@ -11,39 +11,14 @@
 
 namespace qv::basic {
 
+// A number computed from two: double when either is.
+Parser::Expr Parser::numberOf(const Expr& left, const Expr& right) {
+  return {Type::Number, false, nullptr, left.isDouble || right.isDouble};
+}
+
 Parser::Expr Parser::expression() {
   Nested nested(*this);
-  return orExpr();
-}
-
-Parser::Expr Parser::orExpr() {
-  Expr left = andExpr();
-  while (acceptWord("or")) {
-    andExpr();
-    code_.op(Opcode::logicalOr);
-    left = {Type::Number};
-  }
-  return left;
-}
-
-Parser::Expr Parser::andExpr() {
-  Expr left = notExpr();
-  while (acceptWord("and")) {
-    notExpr();
-    code_.op(Opcode::logicalAnd);
-    left = {Type::Number};
-  }
-  return left;
-}
-
-Parser::Expr Parser::notExpr() {
-  if (acceptWord("not")) {
-    Nested nested(*this);
-    notExpr();
-    code_.op(Opcode::logicalNot);
-    return {Type::Number};
-  }
-  return comparison();
+  return bitLevel(0);
 }
 
 Parser::Expr Parser::comparison() {
@@ -55,17 +30,18 @@ Parser::Expr Parser::comparison() {
     advance();
     additive();
     code_.op(*op);
-    left = {Type::Number};
+    code_.op(Opcode::negate);  // true is -1
+    left = truth();
   }
 }
 
 // '+' adds numbers and joins texts: it joins when either side is known to be
 // a text. '&' always joins. Joining a CHR$ call appends its character.
 Parser::Expr Parser::additive() {
-  Expr left = term();
+  Expr left = moduloExpr();
   while (isSymbol("+") || isSymbol("-") || isSymbol("&")) {
     std::string op = advance().key;
-    Expr right = term();
+    Expr right = moduloExpr();
     if (op == "-") {
       warnIfNotNumber(left, "'-'");
       warnIfNotNumber(right, "'-'");
@@ -80,7 +56,7 @@ Parser::Expr Parser::additive() {
       left = {Type::String};
     } else {
       code_.op(op == "+" ? Opcode::add : Opcode::subtract);
-      left = {Type::Number};
+      left = numberOf(left, right);
     }
   }
   return left;
@@ -88,14 +64,14 @@ Parser::Expr Parser::additive() {
 
 Parser::Expr Parser::term() {
   Expr left = factor();
-  while (isSymbol("*") || isSymbol("/") || isWord("mod")) {
+  while (isSymbol("*") || isSymbol("/")) {
     const Token& t = advance();
     Expr right = factor();
-    std::string needer = t.key == "mod" ? "MOD" : "'" + t.key + "'";
+    std::string needer = "'" + t.key + "'";
     warnIfNotNumber(left, needer);
     warnIfNotNumber(right, needer);
-    code_.op(t.key == "*" ? Opcode::multiply : t.key == "/" ? Opcode::divide : Opcode::modulo);
-    left = {Type::Number};
+    code_.op(t.key == "*" ? Opcode::multiply : Opcode::divide);
+    left = numberOf(left, right);
   }
   return left;
 }
@@ -116,11 +92,12 @@ Parser::Expr Parser::factor() {
         code_.pushInteger(-static_cast<long>(n.number));
       else
         code_.pushReal(-n.number);
-      return {Type::Number};
+      return {Type::Number, false, nullptr, n.isDouble};
     }
-    warnIfNotNumber(factor(), "'-'");
+    Expr inner = factor();
+    warnIfNotNumber(inner, "'-'");
     code_.op(Opcode::negate);
-    return {Type::Number};
+    return numberOf(inner, inner);
   }
   return power();
 }
@@ -129,9 +106,10 @@ Parser::Expr Parser::power() {
   Expr left = primary();
   while (acceptSymbol("^")) {
     warnIfNotNumber(left, "'^'");
-    warnIfNotNumber(isSymbol("-") ? factor() : primary(), "'^'");
+    Expr right = isSymbol("-") ? factor() : primary();
+    warnIfNotNumber(right, "'^'");
     code_.op(Opcode::power);
-    left = {Type::Number};
+    left = numberOf(left, right);
   }
   return left;
 }
@@ -145,7 +123,7 @@ Parser::Expr Parser::primary() {
         code_.pushInteger(static_cast<long>(t.number));
       else
         code_.pushReal(t.number);
-      return {Type::Number};
+      return {Type::Number, false, nullptr, t.isDouble};
     case TokenKind::String:
       advance();
       textLiteralFits(t);
@@ -178,6 +156,8 @@ Parser::Expr Parser::nameValue(const Token& name) {
   }
   if (name.key == "input$") return inputCharacters(name);
   std::string key = upperCase(name.key);
+  if (key == "STR$") return strCall(name);
+  if (key == "VAL") return valCall(name);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);
   for (const auto& f : inPlaceFunctions())
@@ -186,21 +166,22 @@ Parser::Expr Parser::nameValue(const Token& name) {
     if (reservedWordIs(name.key) != "a keyword") failReserved(name, "a variable");
     fail(name, "expected an expression, found " + describe(name));
   }
-  Type type = name.key.back() == '$' ? Type::String : Type::Any;
+  std::string typed = typedKey(name.key);
+  Expr type = typeOfKey(typed);
   if (acceptSymbol("(")) {
-    int n = variable(name.key + "()", name);
+    int n = variable(typed + "()", name);
     arraysRead_.push_back(&name);
     arrayIndex();
     code_.pushElement(n);
-    return {type};
+    return type;
   }
-  int n = variable(name.key, name);
+  int n = variable(typed, name);
   code_.pushVariable(n);
-  if (type != Type::String) {
+  if (type.type != Type::String) {
     code_.noteRead(n, reads_.size());
     reads_.push_back(&name);
   }
-  return {type};
+  return type;
 }
 
 // A call of a built-in function: its arguments each compiled apart, then laid
@@ -372,13 +353,14 @@ int Parser::reference(bool markAssigned) {
   if (constants_.count(t.key)) fail(t, t.text + " is a constant");
   if (isReserved(t.key)) failReserved(t, "a variable");
   advance();
+  std::string typed = typedKey(t.key);
   if (acceptSymbol("(")) {
-    int n = variable(t.key + "()", t);
+    int n = variable(typed + "()", t);
     arrayIndex();
     code_.pushElement(n);
     return -1;
   }
-  int n = variable(t.key, t);
+  int n = variable(typed, t);
   code_.pushVariable(n);
   if (markAssigned) code_.noteAssigned(n);
   if (markAssigned) assigned(t);

@@ -38,6 +38,16 @@ constexpr Keyword kKeywords[] = {
     {"CONST", Statement, "name = value {, name = value}", "names a constant"},
     {"COMMON", Statement, "name {, name}", "keeps variables across CHAIN"},
     {"NAME", Statement, "old AS new", "renames a file"},
+    {"DEFINT", Statement, "letter[-letter] {, letter[-letter]}",
+     "names by these letters are integers"},
+    {"DEFLNG", Statement, "letter[-letter] {, letter[-letter]}",
+     "names by these letters are longs"},
+    {"DEFSNG", Statement, "letter[-letter] {, letter[-letter]}",
+     "names by these letters are singles"},
+    {"DEFDBL", Statement, "letter[-letter] {, letter[-letter]}",
+     "names by these letters are doubles"},
+    {"DEFSTR", Statement, "letter[-letter] {, letter[-letter]}",
+     "names by these letters are strings"},
     {"LOCATION", Statement, "number", "sets the location that error reports name"},
     {"END", Statement, "", "ends the program"},
     {"STOP", Statement, "", "ends the program with \"Break in\" its line"},
@@ -81,6 +91,9 @@ constexpr Keyword kKeywords[] = {
     {"OR", Operator, "", "either holds"},
     {"NOT", Operator, "", "does not hold"},
     {"MOD", Operator, "", "the remainder of a division"},
+    {"XOR", Operator, "", "one holds, not both"},
+    {"EQV", Operator, "", "both hold or neither"},
+    {"IMP", Operator, "", "the first holds only if the second does"},
 };
 
 std::string_view firstWord(std::string_view words) {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace qv::basic {
 
@@ -19,6 +20,9 @@ bool isNameChar(char c) {
 }
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+bool isOctalDigit(char c) {
+  return c >= '0' && c <= '7';
 }
 
 }  // namespace
@@ -75,6 +79,11 @@ void Lexer::scan() {
              (src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'h') && pos_ + 2 < src_.size() &&
              std::isxdigit(static_cast<unsigned char>(src_[pos_ + 2]))) {
     hexNumber();
+  } else if (c == '&' && pos_ + 1 < src_.size() &&
+             (isOctalDigit(src_[pos_ + 1]) ||
+              ((src_[pos_ + 1] == 'O' || src_[pos_ + 1] == 'o') && pos_ + 2 < src_.size() &&
+               isOctalDigit(src_[pos_ + 2])))) {
+    octalNumber();
   } else if (isNameStart(c)) {
     name();
   } else {
@@ -124,21 +133,46 @@ void Lexer::number() {
     ++p;
     while (p < src_.size() && isDigit(src_[p])) ++p;
   }
-  if (p < src_.size() && (src_[p] == 'e' || src_[p] == 'E')) {
+  size_t digits = 0;
+  for (size_t i = start; i < p; ++i) digits += isDigit(src_[i]);
+  bool isDouble = digits > 7;
+  if (p < src_.size() && src_[p] != '\0' && std::strchr("eEdD", src_[p])) {
     size_t q = p + 1;
     if (q < src_.size() && (src_[q] == '+' || src_[q] == '-')) ++q;
     if (q < src_.size() && isDigit(src_[q])) {
       integer = false;
+      isDouble = isDouble || src_[p] == 'd' || src_[p] == 'D';
       p = q;
       while (p < src_.size() && isDigit(src_[p])) ++p;
     }
   }
   std::string text(src_.substr(start, p - start));
+  for (char& ch : text)
+    if (ch == 'd' || ch == 'D') ch = 'E';
+  // A type suffix: '#' double, '!' single, '%' integer, '&' long.
+  if (p < src_.size() && src_[p] != '\0' && std::strchr("#!%&", src_[p])) {
+    isDouble = src_[p] == '#';
+    if (src_[p] == '!' || src_[p] == '#') integer = false;
+    ++p;
+  }
   double value = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(value)) diagnostics_.error(place(), "number " + text + " is too large");
   Token& t = push(TokenKind::Number, text, p - start);
   t.number = std::isfinite(value) ? value : 0;
   t.isInteger = integer;
+  t.isDouble = isDouble;
+}
+
+// &O17 or &17: octal.
+void Lexer::octalNumber() {
+  size_t start = pos_, p = pos_ + 1;
+  if (src_[p] == 'O' || src_[p] == 'o') ++p;
+  double value = 0;
+  while (p < src_.size() && isOctalDigit(src_[p])) value = value * 8 + (src_[p++] - '0');
+  Token& t = push(TokenKind::Number, std::string(src_.substr(start, p - start)), p - start);
+  if (value > 65535) diagnostics_.error(t.at, "octal number " + t.text + " is too large");
+  t.number = value > 32767 && value <= 65535 ? value - 65536 : value;
+  t.isInteger = true;
 }
 
 void Lexer::hexNumber() {
@@ -150,14 +184,29 @@ void Lexer::hexNumber() {
     value = value * 16 + std::stoi(std::string(1, text[i]), nullptr, 16);
   if (text.size() > 10) diagnostics_.error(place(), "hexadecimal number " + text + " is too large");
   Token& t = push(TokenKind::Number, text, p - start);
-  t.number = value;
+  t.number = value > 32767 && value <= 65535 ? value - 65536 : value;  // 16 bits are signed
   t.isInteger = true;
+}
+
+// A name's type suffix: '$', '%', '!', '#' (not before a digit, as in
+// PRINT#1), '&' (not before what could follow the joining '&').
+bool Lexer::typeSuffixAt(size_t p) const {
+  char c = src_[p];
+  char after = p + 1 < src_.size() ? src_[p + 1] : '\n';
+  switch (c) {
+    case '$':
+    case '%':
+    case '!': return true;
+    case '#': return !isDigit(after);
+    case '&': return !isNameChar(after) && after != '"' && after != '(' && after != '.';
+    default: return false;
+  }
 }
 
 void Lexer::name() {
   size_t start = pos_, p = pos_;
   while (p < src_.size() && isNameChar(src_[p])) ++p;
-  if (p < src_.size() && src_[p] == '$') ++p;
+  if (p < src_.size() && typeSuffixAt(p)) ++p;
   std::string text(src_.substr(start, p - start));
   std::string key = lowerCase(text);
   if (const Keyword* k = findKeyword(key); k && k->kind == KeywordKind::Comment) {
@@ -170,7 +219,7 @@ void Lexer::name() {
 
 void Lexer::symbol() {
   static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "+=", "-=", "*=", "/=", "^=", "&="};
-  static constexpr std::string_view kOne = "+-*/^&=<>(),;:#?";
+  static constexpr std::string_view kOne = "+-*/\\^&=<>(),;:#?";
   std::string_view rest = src_.substr(pos_);
   for (std::string_view two : kTwo) {
     if (rest.substr(0, 2) == two) {

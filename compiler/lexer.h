@@ -31,6 +31,7 @@ struct Token {
   double number = 0;
   bool isInteger = false;   // a Number written without '.' or exponent
   bool startsLine = false;  // first token of its line
+  bool isDouble = false;    // a Number of double precision: D exponent, '#', more than 7 digits
 };
 
 // Reads the source a token at a time, so that the parser can stop early and
@@ -48,6 +49,8 @@ class Lexer {
   void string();
   void number();
   void hexNumber();
+  void octalNumber();
+  bool typeSuffixAt(size_t p) const;
   void name();
   void symbol();
 

@@ -4,6 +4,7 @@
 // statement, so one run reports every error of the file.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -59,6 +60,8 @@ class Parser {
     Type type = Type::Any;
     bool chrCall = false;
     const Token* text = nullptr;
+    bool isDouble = false;  // a number of double precision: printed to 16 digits
+    bool isTruth = false;   // -1 or 0: a comparison, or logic on comparisons
   };
   struct Block {
     BlockKind kind;
@@ -178,9 +181,20 @@ class Parser {
 
   // Expressions
   Expr expression();
-  Expr orExpr();
-  Expr andExpr();
+  static Expr numberOf(const Expr& left, const Expr& right);
+  Expr bitLevel(int level);
   Expr notExpr();
+  static Expr truth();
+  Expr moduloExpr();
+  Expr integerLevel(bool modulo);
+  void roundToInteger();
+  void integerStore(Code value, bool sixteenBits, const Token& at);
+  void bitOperand();
+  void signedResult();
+  void bitNot();
+  template <typename Operand>
+  void integerOperands(Code dividend, const Token& at, int& a, int& b, Operand operand);
+  void remainder(int a, int b);
   Expr comparison();
   Expr additive();
   Expr term();
@@ -201,6 +215,25 @@ class Parser {
   Expr argument(char kind);
   void flushPrelude(size_t mark);
   void textLiteralFits(const Token& t);
+
+  // Numbers as text (number_format.cpp): `value`'s code stored as the
+  // routine's argument, then the call; the text is in the variable returned.
+  int numberTextStatement(Code value, bool isDouble);
+  int numberTextInExpression(Code value, bool isDouble, const Token& at);
+  void callNumberText(Code value, bool isDouble, Code& into);
+  int numberTextVariable(char which);
+  void emitNumberTextRoutine();
+  Expr strCall(const Token& name);
+  // VAL (number_reading.cpp)
+  Expr valCall(const Token& name);
+  int valVariable(char which);
+  void emitValRoutine();
+
+  // Types of variables (variable_types.cpp)
+  std::string typedKey(const std::string& key) const;
+  static Expr typeOfKey(const std::string& key);
+  bool defTypeStatement();  // DEFINT, DEFLNG, DEFSNG, DEFDBL, DEFSTR: false when it is none
+  void zeroNumericVariables();
 
   // Names
   bool isReserved(const std::string& key) const;
@@ -250,6 +283,14 @@ class Parser {
   int currentLine_ = 0;
   int commonCount_ = 0;
   bool variablesFull_ = false;
+  bool numberTextUsed_ = false;
+  bool valUsed_ = false;
+  std::array<char, 26> defaultTypes_ = filledTypes();  // the suffix of each first letter
+  static constexpr std::array<char, 26> filledTypes() {
+    std::array<char, 26> types{};
+    types.fill('!');
+    return types;
+  }
   int depth_ = 0;
   bool skipLine_ = false;     // a nesting error skips the rest of its line
   size_t itemsMeasured_ = 0;  // code items counted into instructions_

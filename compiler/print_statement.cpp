@@ -52,7 +52,13 @@ void Parser::printItems(bool printer) {
       if (afterItem && peek().kind == TokenKind::Name && crunchedName(peek(), &keyword) &&
           peek().key.starts_with("else") && keyword == 4)
         failExpected("';' or ','");
-      expression();
+      size_t m = code_.mark();
+      Expr e = expression();
+      if (e.type == Type::Number) {
+        code_.pushVariable(numberTextStatement(code_.take(m), e.isDouble));
+        code_.op(Opcode::PRINT_ITEM);
+        code_.pushText(" ");
+      }
       code_.op(Opcode::PRINT_ITEM);
       open = false;
       afterItem = true;

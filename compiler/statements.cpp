@@ -126,6 +126,9 @@ void Parser::program() {
   code_.op(Opcode::END);
   emitInputField();
   emitResumeDispatch();
+  emitNumberTextRoutine();
+  emitValRoutine();
+  zeroNumericVariables();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -246,7 +249,8 @@ void Parser::readStatement() {
       Handler handler = nullptr;
       for (const auto* table : {&kHandlers, &kClassicHandlers})
         if (auto found = table->find(k); found != table->end()) handler = found->second;
-      if (handler) {
+      if (defTypeStatement()) {
+      } else if (handler) {
         advance();
         (this->*handler)();
       } else if (!plainStatement()) {
@@ -337,7 +341,11 @@ void Parser::assignment(bool explicitLet) {
       {"&=", Opcode::append}};
   for (const auto& [symbol, op] : kOps) {
     if (!acceptSymbol(symbol)) continue;
+    size_t m = code_.mark();
     expression();
+    char type = typedKey(target.key).back();
+    if (op == Opcode::assignStatement && (type == '%' || type == '&'))
+      integerStore(code_.take(m), type == '%', target);
     code_.op(op);
     if (n >= 0) code_.noteAssigned(n);
     if (n >= 0) assigned(target);

@@ -9,15 +9,15 @@ a$ = "....."
 MID$(a$, 2) = WAITKEY$ + WAITKEY$
 PRINT a$; "|"; WAITKEY$
 PRINT STRING$(VAL(WAITKEY$), WAITKEY$); "|"; WAITKEY$
-PRINT INSTR(WAITKEY$ + "bcab", "b"); RIGHT$(STR$(VAL(WAITKEY$) * 11), 1); "|"; WAITKEY$
-c = 42: e = "xy": n$ = "42"
-PRINT STRING$(3, c); STRING$(3, 42); STRING$(3, "42"); STRING$(2, n$); STRING$(2, e); STRING$(2, IIF(c, 43, "y")); "|"; STRING$(2, IIF(0, 43, "")); "|"
+PRINT INSTR(WAITKEY$ + "bcab", "b");: PRINT RIGHT$(STR$(VAL(WAITKEY$) * 11), 1); "|"; WAITKEY$
+c = 42: e$ = "xy": n$ = "42"
+PRINT STRING$(3, c); STRING$(3, 42); STRING$(3, "42"); STRING$(2, n$); STRING$(2, e$); STRING$(2, IIF(c, 43, "y")); "|"; STRING$(2, IIF(0, 43, "")); "|"
 PRINT STRING$(2, c + 1); STRING$(2, CHR$(c) + "-"); STRING$(3, ""); STRING$(0, "a")
 ' keys: 7832pqrs3vwa4z
-' expect: 78|3
+' expect:  7  8 |3
 ' expect: ef|p
 ' expect: .qr..|s
 ' expect: vvv|w
-' expect: 24|z
+' expect:  2 4|z
 ' expect: ******44444xx++||
 ' expect: ++**

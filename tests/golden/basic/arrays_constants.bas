@@ -6,7 +6,7 @@ CONST Size = 4, Title$ = "squares", Neg = -2
 DIM sq(Size)
 FOR i = 0 TO SIZE: Sq(I) = i * i: NEXT
 PRINT title$; ":"; : FOR i = 0 TO size: PRINT " "; sq(i);: NEXT: PRINT
-auto(10) = "ten": PRINT auto(10); " "; LEN(auto(3))
+auto$(10) = "ten": PRINT auto$(10); " "; LEN(auto$(3))
 a = 1: a$ = "one": a(2) = 3
 PRINT a; a$; a(2); Neg
 total = 10: total += 5: total -= 1: total *= 2: total /= 4: total ^= 2: PRINT total
@@ -18,11 +18,11 @@ sq(5) = 1
 PRINT "not here"
 bad: PRINT "error"; ERR: RESUME gone
 gone: ERASE sq: sq(10) = 1: PRINT "re-dimensioned"
-' expect: squares: 0 1 4 9 16
-' expect: ten 0
-' expect: 1one3-2
-' expect: 49
+' expect: squares:  0   1   4   9   16
+' expect: ten  0
+' expect:  1 one 3 -2
+' expect:  49
 ' expect: aXYd __Yd
-' expect: []0
-' expect: error8
+' expect: [ ] 0
+' expect: error 8
 ' expect: re-dimensioned

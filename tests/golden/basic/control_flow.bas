@@ -68,15 +68,15 @@ third: PRINT "third": RETURN
 ' expect: second
 ' expect: five
 ' expect: more than four
-' expect: 10 7 4 1 /-2
-' expect: exit at4
-' expect: 11 12 21 22
-' expect: while3
-' expect: do while6
-' expect: do until8
-' expect: loop while2
-' expect: loop until64
-' expect: exit do14
+' expect:  10   7   4   1  /-2
+' expect: exit at 4
+' expect:  11   12   21   22
+' expect: while 3
+' expect: do while 6
+' expect: do until 8
+' expect: loop while 2
+' expect: loop until 64
+' expect: exit do 14
 ' expect: one two-three two-three four-five four-five else big
 ' expect: bc
 ' expect: label sub

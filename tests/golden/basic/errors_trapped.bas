@@ -15,8 +15,8 @@ handler:
   IF ERL = 40 THEN d = 5: RESUME
   RESUME 80
 ' A PRINT resumes at the item that failed: its earlier items stay printed.
-' expect: ratio error 9 at 40
-' expect: 2
+' expect: ratio error  9  at  40
+' expect:  2
 ' expect: after
-' expect: error 7 at 60
-' expect: done 7 60
+' expect: error  7  at  60
+' expect: done  7   60

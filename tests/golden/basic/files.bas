@@ -18,7 +18,7 @@ PRINT FILESIZE("NOTES.TXT"); " "; FILESIZE("OLD.TXT"); " "; FILESIZE("NEW.TXT")
 KILL "OLD.TXT": KILL "NEW.TXT"
 h = OPEN("OLD.TXT", 0)
 PRINT "open "; h; ", error "; DOSERR
-' expect: size 18
+' expect: size  18
 ' expect: [First] [second]
-' expect: -1 18 18
-' expect: open -1, error 2
+' expect: -1   18   18
+' expect: open -1 , error  2

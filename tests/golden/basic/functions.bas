@@ -14,13 +14,13 @@ r = RND: PRINT r >= 0 AND r < 1; LEN(TIME$); LEN(DATE$); " "; INKEY$; "|"; FMT(1
 f$ = FIELD$("ab,,cd", ",", 3): PRINT f$; AUX1; AUX2; " "; TALLY("aaaa", "aa"); " "; SQUEEZE$("  a   b  "); QUOTE$("q")
 l$ = STRING$(300, "x") + "yz"
 PRINT LEN(MID$(l$, 2)); LEN(RIGHT$(l$, 290)); " "; MID$(l$, 302); MID$(l$, 303); "|"; RIGHT$(l$, 1); LEFT$("abc", 3); INSTR(l$, "z")
-' expect: 15 11 [Hello World  ] [  Hello World]
+' expect:  15   11  [Hello World  ] [  Hello World]
 ' expect: Hello|World|World|ell||
 ' expect: HELLO WORLD hello world MIXEDX
-' expect: 580 97 aaaa**
-' expect: [   ] 12-1.5 43 0 ff 101
-' expect: 3-3-2 4 1 2.35 93
-' expect: 3141 2 0 0.25 yes
-' expect: 1118 |1,234.50
-' expect: cd56 2 a b"q"
-' expect: 301290 z|zabc302
+' expect:  5  8  0   97  aaaa**
+' expect: [   ]  12-1.5  43   0  ff 101
+' expect:  3 -3 -2   4   1   2.35   9  3
+' expect:  3141   2   0   .25  yes
+' expect: -1  11  8  |1,234.50
+' expect: cd 5  6   2  a b"q"
+' expect:  301  290  z|zabc 302

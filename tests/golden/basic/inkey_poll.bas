@@ -12,4 +12,4 @@ PRINT "polls after the script "; n
 ' keys: a{Wait:3}b
 ' expect: got a
 ' expect: then b
-' expect: polls after the script 100
+' expect: polls after the script  100

@@ -26,9 +26,9 @@ Quit: PRINT "q was typed": RETURN
 ' The timer event pops the program up; then q, typed while it
 ' is popped down, is trapped.
 ' keys: {Wait:10}q
-' expect: runs3
+' expect: runs 3
 ' The first window, selected again, covers the second.
 ' expect: back in the first
-' expect: popped up again, ticks1
+' expect: popped up again, ticks-1
 ' expect: q was typed
 ' expect: after the key

@@ -16,6 +16,6 @@ PRINT "[" + n$ + "] [" + l$ + "]"
 ' expect:
 ' expect: ef
 ' expect: Name? Ada
-' expect: Age? 41 next year42
+' expect: Age? 41 next year 42
 ' expect: a, b; c
 ' expect: [Ada] [a, b; c]

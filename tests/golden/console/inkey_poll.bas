@@ -12,6 +12,6 @@ PRINT "polls after the input "; n
 ' stdin: ab
 ' stdout: got a
 ' stdout: then b
-' stdout: and the line's end13
-' stdout: polls after the input 100
+' stdout: and the line's end 13 
+' stdout: polls after the input  100 
 ' expect-exit: 0

@@ -29,6 +29,6 @@ PRINT "[" + l$ + "] ";
 ' stdout:
 ' stdout: z
 ' stdout: Name? Ada
-' stdout: Age? 41 next year42
+' stdout: Age? 41 next year 42 
 ' stdout: a, b; {c} ├
 ' stdout: [a, b; {c} ├] 

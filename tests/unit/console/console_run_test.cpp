@@ -82,7 +82,7 @@ TEST_F(ConsoleRun, ProgramsByHostPathWithDirectoriesAndLongNamesInEveryForm) {
   for (const auto& f : forms) {
     const Outcome console = shell(f.dir, kQvrt + " --console " + f.program);
     EXPECT_EQ(console.status, 0) << f.program << console.err;
-    EXPECT_EQ(console.out, "Nicomachus\n42\n") << f.program;
+    EXPECT_EQ(console.out, "Nicomachus\n 42 \n") << f.program;
     EXPECT_EQ(console.err, "");
     const Outcome headless = shell(f.dir, kQvrt + " --headless --dump screen.txt -- " + f.program);
     EXPECT_EQ(headless.status, 0) << f.program << headless.err;

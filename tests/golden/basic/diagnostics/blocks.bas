@@ -13,7 +13,7 @@ CASE 1
 FOR k = 1 TO 2
 ' diagnostic: 5:8: error: NEXT i does not match FOR j
 ' diagnostic: 6:6: error: NEXT j does not match FOR i
-' diagnostic: 7:7: warning: x is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7
+' diagnostic: 7:7: warning: x is read before anything is assigned to it: it reads 0
 ' diagnostic: 9:1: error: IF without END IF before WEND
 ' diagnostic: 8:3: note: opened here
 ' diagnostic: 10:1: error: LOOP without DO

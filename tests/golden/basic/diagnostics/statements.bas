@@ -25,7 +25,7 @@ PRINT "unterminated
 ' diagnostic: 8:11: error: expected ')', found the end of the line
 ' diagnostic: 9:1: error: WINDOW OPEN takes 4 or 7 arguments, found 3
 ' diagnostic: 10:8: error: arrays have one dimension
-' diagnostic: 11:5: warning: count is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7
+' diagnostic: 11:5: warning: count is read before anything is assigned to it: it reads 0
 ' diagnostic: 12:14: error: k is a constant
 ' diagnostic: 13:1: error: unknown statement foo; did you mean FOR?
 ' diagnostic: 15:1: error: line number 10 is used twice

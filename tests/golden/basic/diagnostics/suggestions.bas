@@ -23,7 +23,7 @@ END WHILE
 ' diagnostic: 5:8: error: expected OPEN, CLOSE, SELECT, SHOW, MOVE or SIZE after WINDOW, found OPNE; did you mean OPEN?
 ' diagnostic: 6:7: error: undefined label ShowTotal; did you mean ShowTotl?
 ' diagnostic: 7:6: error: undefined line number 110; did you mean 100?
-' diagnostic: 9:7: warning: totl is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7; did you mean total?
+' diagnostic: 9:7: warning: totl is read before anything is assigned to it: it reads 0; did you mean total?
 ' diagnostic: 10:5: warning: SQRT is an array without a DIM; did you mean SQR?
 ' diagnostic: 11:1: error: MAX is a built-in function and cannot be a variable
 ' diagnostic: 12:1: error: NAME is a statement and cannot be a variable

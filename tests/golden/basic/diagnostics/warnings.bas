@@ -15,5 +15,5 @@ PRINT fixed
 END
 Repair: fixed = 1: d = 0: RESUME
 Setup: limit = 5: RETURN
-' diagnostic: 5:9: warning: total is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7
-' diagnostic: 9:14: warning: never is read before anything is assigned to it: it holds an empty string, and arithmetic on it fails with error 7
+' diagnostic: 5:9: warning: total is read before anything is assigned to it: it reads 0
+' diagnostic: 9:14: warning: never is read before anything is assigned to it: it reads 0
