@@ -430,7 +430,7 @@ std::string ForegroundScreen::redraw() {
   std::string shown;
   char set = 'B';
   if (altScreen_) {
-    out += std::string(sequence::kResetPen) + "\x1b[H\x1b[2J";
+    out += std::string(sequence::kResetPen) + sequence::kHomeAndClear;
     shown = sequence::kResetPen;
   }
   const PenTable& pens = filter_.pens();
@@ -491,7 +491,8 @@ std::string ForegroundScreen::cursorLook() {
             : cursorShape_ == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? 5 + steady
                                                               : 1 + steady;
   }
-  return "\x1b[" + std::to_string(shape) + " q" + (cursorVisible_ ? "\x1b[?25h" : "\x1b[?25l");
+  return "\x1b[" + std::to_string(shape) + " q" +
+         (cursorVisible_ ? sequence::kShowCursor : sequence::kHideCursor);
 }
 bool ForegroundScreen::key(uint16_t word) {
   flush();  // the keys' encoding follows the program's modes

@@ -14,6 +14,7 @@ inline constexpr char kDefaultCursorShape[] = "\x1b[0 q";
 inline constexpr char kBlockCursor[] = "\x1b[2 q";
 inline constexpr char kUnderlineCursor[] = "\x1b[4 q";
 inline constexpr char kEraseToEndOfLine[] = "\x1b[K";
+inline constexpr char kHomeAndClear[] = "\x1b[H\x1b[2J";
 // Modes a program may set that a terminal keeps after it: cursor and keypad
 // application modes, mouse reports, focus reports, bracketed paste.
 inline constexpr char kResetInputModes[] =
