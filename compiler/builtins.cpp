@@ -73,7 +73,8 @@ constexpr Builtin kFunctions[] = {
     {"LOG", "n", O::naturalLog, Number},
     {"EXP", "n", O::exponential, Number},
     {"PI", "", O::pi, Number},
-    {"RND", "", O::random, Number},
+    {"RND", "", O::random, Number},  // reserved here; compiled by random_numbers.cpp
+    {"FASTRND", "", O::random, Number},
     {"MAX", "nn", O::maximum, Number},
     {"MIN", "nn", O::minimum, Number},
     {"IIF", "nxx", O::choose, Any},
@@ -91,6 +92,7 @@ constexpr Builtin kFunctions[] = {
     {"TIME$", "", O::timeText, String},
     {"DATE$", "", O::dateText, String},
     {"TIME", "", O::timeNumber, Number},
+    {"TIMER", "", O::timeNumber, Number},
     {"DATE", "", O::dateNumber, Number},
     // Keyboard
     {"INKEY$", "", O::readKey, String},
@@ -206,8 +208,8 @@ constexpr Builtin kStatements[] = {
     {"SERIAL", "nnsnn", O::SERIAL},
     {"OUT", "nn", O::OUT},
     {"POKE", "nnn", O::POKE},
-    {"RANDOMIZE", "", O::seedRandomFromClock},
-    {"RANDOMIZE", "n", O::seedRandom},
+    {"RANDOMIZE FAST", "", O::seedRandomFromClock},
+    {"RANDOMIZE FAST", "n", O::seedRandom},
     {"CALL CODE", "svvvv", O::CALL_CODE},
 };
 

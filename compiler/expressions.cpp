@@ -158,6 +158,8 @@ Parser::Expr Parser::nameValue(const Token& name) {
   std::string key = upperCase(name.key);
   if (key == "STR$") return strCall(name);
   if (key == "VAL") return valCall(name);
+  if (key == "RND") return randomCall(name);
+  if (isUserFunction(name.key)) return userFunctionCall(name);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);
   for (const auto& f : inPlaceFunctions())
@@ -171,8 +173,12 @@ Parser::Expr Parser::nameValue(const Token& name) {
   if (acceptSymbol("(")) {
     int n = variable(typed + "()", name);
     arraysRead_.push_back(&name);
-    arrayIndex();
+    elementIndex(name);
     code_.pushElement(n);
+    return type;
+  }
+  if (auto parameter = parameterVariable(name.key)) {
+    code_.pushVariable(*parameter);
     return type;
   }
   int n = variable(typed, name);
@@ -311,13 +317,6 @@ void Parser::textLiteralFits(const Token& t) {
   if (t.text.size() > 255) fail(t, "a string literal holds at most 255 characters");
 }
 
-// The index or upper bound after an array's '(' and its ')'.
-void Parser::arrayIndex() {
-  expression();
-  if (isSymbol(",")) fail(peek(), "arrays have one dimension");
-  expectSymbol(")");
-}
-
 void Parser::truthValue() {
   if (acceptWord("on"))
     code_.pushInteger(1);
@@ -356,7 +355,7 @@ int Parser::reference(bool markAssigned) {
   std::string typed = typedKey(t.key);
   if (acceptSymbol("(")) {
     int n = variable(typed + "()", t);
-    arrayIndex();
+    elementIndex(t);
     code_.pushElement(n);
     return -1;
   }

@@ -213,8 +213,21 @@ void Lexer::name() {
     skipToLineEnd();
     return;
   }
+  bool data = key == "data";
   Token& t = push(TokenKind::Name, text, p - start);
   t.key = std::move(key);
+  if (data) dataItems();
+}
+
+// DATA's items as written, to the end of the statement (a ':' outside quotes).
+void Lexer::dataItems() {
+  size_t start = pos_, p = pos_;
+  bool quoted = false;
+  while (p < src_.size() && src_[p] != '\n' && (quoted || src_[p] != ':')) {
+    if (src_[p] == '"') quoted = !quoted;
+    ++p;
+  }
+  push(TokenKind::String, std::string(src_.substr(start, p - start)), p - start);
 }
 
 void Lexer::symbol() {

@@ -52,6 +52,7 @@ class Lexer {
   void octalNumber();
   bool typeSuffixAt(size_t p) const;
   void name();
+  void dataItems();
   void symbol();
 
   std::string_view src_;

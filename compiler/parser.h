@@ -115,6 +115,59 @@ class Parser {
   void prescanCommon();
   void commonNames(const std::vector<Token>& statement);
 
+  // Arrays (arrays.cpp): each dimension's bounds, a constant or a variable of the compiler's own
+  struct ArrayBound {
+    long value = 0;
+    int variable = -1;
+  };
+  struct ArrayDimension {
+    ArrayBound low, high;
+  };
+  struct ArrayShape {
+    std::vector<ArrayDimension> dimensions;
+    bool automatic = false;  // used without DIM
+    bool plain() const;      // one dimension from 0, as the kernel's arrays
+  };
+  void pushBound(const ArrayBound& b);
+  void pushExtent(const ArrayDimension& d);
+  void pushLastPlace(const ArrayShape& shape);
+  ArrayBound dimBound(const Token& name, const std::string& which);
+  void optionStatement();
+  void elementIndex(const Token& name);
+  void dimensionAutomaticArrays(Code& start);
+  void startCode();
+
+  // DATA, READ, RESTORE (data_statements.cpp)
+  struct DataItem {
+    std::string text;              // as written, a quoted one without its quotes
+    std::optional<double> number;  // when it reads as a number
+    int line = 0;
+  };
+  void dataStatement();
+  void readStatement();
+  void restoreStatement();
+  void fillDataTables(Code& start);
+
+  // RND and RANDOMIZE (random_numbers.cpp)
+  int randomState(const Token& at);
+  void reduceRandomState(int state);
+  void stepRandomState(int state);
+  Expr randomCall(const Token& name);
+  void randomizeStatement();
+  void seedRandomNumbers(Code& start);
+
+  // DEF FN (def_fn.cpp)
+  struct UserFunction {
+    const Token* at = nullptr;
+    std::vector<std::string> parameters;  // keys
+    size_t body = 0;                      // the token its expression starts at
+  };
+  void defStatement();
+  bool isUserFunction(const std::string& key) const;
+  Expr userFunctionCall(const Token& name);
+  std::optional<int> parameterVariable(const std::string& key)
+      const;  // what runs before the first line: arrays, DATA, the random numbers
+
   // Statements
   bool plainStatement();
   void assignment(bool explicitLet);
@@ -208,7 +261,6 @@ class Parser {
   Expr inPlaceCall(const Token& name, Opcode op);
   Expr inputCharacters(const Token& name);  // INPUT$(n)
   Expr nameValue(const Token& name);
-  void arrayIndex();
   void truthValue();
   int reference(bool assigning);  // a variable or element reference: the scalar's number or -1
   void condition();               // an expression whose hoisted code goes before it
@@ -278,6 +330,15 @@ class Parser {
   mutable std::vector<Token> pulled_;
   bool onTrial_ = false;
   std::string inputField_;  // the label of the input routine, once a statement needs it
+  std::map<std::string, ArrayShape> shapes_;  // by the array's key, name()
+  long optionBase_ = 0;
+  std::vector<DataItem> data_;
+  std::vector<long> restores_;  // the lines RESTORE goes to
+  bool readsData_ = false;
+  bool randomUsed_ = false;
+  std::map<std::string, UserFunction> userFunctions_;
+  std::map<std::string, int> parameters_;  // of the DEF FN being compiled at a call
+  std::set<std::string> expanding_;
   int scratchInUse_ = 0;
   int selectDepth_ = 0;
   int currentLine_ = 0;

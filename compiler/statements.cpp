@@ -129,6 +129,7 @@ void Parser::program() {
   emitNumberTextRoutine();
   emitValRoutine();
   zeroNumericVariables();
+  startCode();
   warnReadsBeforeAssignment(code_.items(), commonCount_, reads_, assignedNames_, diagnostics_);
 }
 
@@ -215,6 +216,12 @@ void Parser::readStatement() {
           {"on", &Parser::onStatement},
           {"resume", &Parser::resumeStatement},
           {"dim", &Parser::dimStatement},
+          {"option", &Parser::optionStatement},
+          {"data", &Parser::dataStatement},
+          {"read", &Parser::readStatement},
+          {"restore", &Parser::restoreStatement},
+          {"def", &Parser::defStatement},
+          {"randomize", &Parser::randomizeStatement},
           {"erase", &Parser::eraseStatement},
           {"const", &Parser::constStatement},
           {"common", &Parser::commonStatement},
@@ -364,18 +371,6 @@ void Parser::assignment(bool explicitLet) {
 }
 
 // ---- Variables and constants
-
-void Parser::dimStatement() {
-  do {
-    const Token& name = nameToken("an array name");
-    if (!isSymbol("(")) fail(name, "DIM needs an upper bound: DIM " + name.text + "(N)");
-    advance();
-    code_.pushVariable(variable(name.key + "()", name));
-    dimmed_.insert(name.key);
-    arrayIndex();
-    code_.op(Opcode::DIM);
-  } while (acceptSymbol(","));
-}
 
 void Parser::eraseStatement() {
   do {

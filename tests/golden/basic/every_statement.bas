@@ -82,6 +82,8 @@ Everything:
   POKE 0, 0, 0
   RANDOMIZE 7
   RANDOMIZE
+  RANDOMIZE FAST 7
+  RANDOMIZE FAST
   ax = 0: bx = 0: cx = 0: dx = 0
   CALL CODE CHR$(&HCB), ax, bx, cx, dx
   RETURN

@@ -10,7 +10,7 @@ PRINT INSTR(t$, "o"); INSTR(t$, "o", 2); INSTR(t$, "z"); " "; ASC("a"); " "; CHR
 PRINT "["; SPACE$(3); "] "; STR$(12); STR$(-1.5); " "; VAL("42") + 1; " "; VAL("x"); " "; HEX$(255); " "; BIN$(5)
 PRINT ABS(-3); INT(-2.5); FIX(-2.5); " "; SQR(16); " "; INT(SIN(0) + COS(0)); " "; ROUND(2.345, 2); " "; MAX(3, 9); MIN(3, 9)
 PRINT INT(ATN(1) * 4 * 1000); " "; INT(LOG(EXP(2)) + 0.5); " "; TAN(0); " "; FRAC(2.25); " "; IIF(1 > 0, "yes", "no")
-r = RND: PRINT r >= 0 AND r < 1; LEN(TIME$); LEN(DATE$); " "; INKEY$; "|"; FMT(1234.5, "N2,")
+r = RND: r = FASTRND: PRINT r >= 0 AND r < 1; LEN(TIME$); LEN(DATE$); " "; INKEY$; "|"; FMT(1234.5, "N2,")
 f$ = FIELD$("ab,,cd", ",", 3): PRINT f$; AUX1; AUX2; " "; TALLY("aaaa", "aa"); " "; SQUEEZE$("  a   b  "); QUOTE$("q")
 l$ = STRING$(300, "x") + "yz"
 PRINT LEN(MID$(l$, 2)); LEN(RIGHT$(l$, 290)); " "; MID$(l$, 302); MID$(l$, 303); "|"; RIGHT$(l$, 1); LEFT$("abc", 3); INSTR(l$, "z")

@@ -7,7 +7,7 @@ PRINT TAB(3 "b"
 x = LEFT$("abc")
 y = (1 + 2
 WINDOW OPEN 1, 2, 3
-DIM a(1, 2)
+DIM a(3 TO 1)
 n = count + 1
 CONST k = 1: k = 2
 foo bar
@@ -24,7 +24,7 @@ PRINT "unterminated
 ' diagnostic: 7:5: error: LEFT$ takes 2 arguments, found 1
 ' diagnostic: 8:11: error: expected ')', found the end of the line
 ' diagnostic: 9:1: error: WINDOW OPEN takes 4 or 7 arguments, found 3
-' diagnostic: 10:8: error: arrays have one dimension
+' diagnostic: 10:5: error: an array's upper bound 1 is below its lower bound 3
 ' diagnostic: 11:5: warning: count is read before anything is assigned to it: it reads 0
 ' diagnostic: 12:14: error: k is a constant
 ' diagnostic: 13:1: error: unknown statement foo; did you mean FOR?
