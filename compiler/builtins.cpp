@@ -16,7 +16,9 @@ constexpr Step kA1 = argument(1), kA2 = argument(2);
 constexpr Step kLeft[] = {kA1, integer(1), kA2, O::substring};
 constexpr Step kRight[] = {kA1, kA2, O::negate, kA2, O::substring};
 constexpr Step kMidToEnd[] = {kA1, kA2, integer(65535), O::substring};
-constexpr Step kInstrFromStart[] = {kA1, kA2, integer(1), O::findOccurrence};
+constexpr Step kSign[] = {kA1, integer(0), O::isGreater, kA1, integer(0), O::isLess, O::subtract};
+constexpr Step kRoundToInteger[] = {kA1, integer(0), O::roundTo};
+constexpr Step kSameNumber[] = {kA1, integer(0), O::add};
 constexpr Step kTrim[] = {kA1, O::trimLeft, O::trimRight};
 constexpr Step kCommand[] = {integer(0), O::systemInformation};
 constexpr Step kUnlocked[] = {integer(1), O::systemInformation};
@@ -42,8 +44,7 @@ constexpr Builtin kFunctions[] = {
     {"ASC", "s", O::characterCode, Number},
     {"STR$", "x", O::concatenate, String},  // compiled by number_format.cpp
     {"VAL", "s", O::isNumeric, Number},     // compiled by number_reading.cpp
-    {"INSTR", "ss", {}, Number, kInstrFromStart},
-    {"INSTR", "ssn", O::findOccurrence, Number},
+    {"INSTR", "ss", O::findOccurrence, Number},  // reserved here; compiled by classic_functions.cpp
     {"TALLY", "ss", O::countOccurrences, Number},
     {"SPACE$", "n", O::spaces, String},
     {"STRING$", "nx", {}, String, kStringOfText},  // a text c; stringLayout gives the others
@@ -61,6 +62,11 @@ constexpr Builtin kFunctions[] = {
     {"ABS", "n", O::absoluteValue, Number},
     {"INT", "n", O::floor, Number},
     {"FIX", "n", O::truncate, Number},
+    {"SGN", "n", {}, Number, kSign},
+    {"CINT", "n", {}, Number, kRoundToInteger},
+    {"CLNG", "n", {}, Number, kRoundToInteger},
+    {"CSNG", "n", {}, Number, kSameNumber},
+    {"CDBL", "n", {}, Number, kSameNumber},
     {"FRAC", "n", O::fractionalPart, Number},
     {"ROUND", "nn", O::roundTo, Number},
     {"SQR", "n", O::squareRoot, Number},

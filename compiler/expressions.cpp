@@ -159,6 +159,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
   if (key == "STR$") return strCall(name);
   if (key == "VAL") return valCall(name);
   if (key == "RND") return randomCall(name);
+  if (key == "INSTR") return instrCall(name);
   if (isUserFunction(name.key)) return userFunctionCall(name);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);

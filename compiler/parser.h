@@ -135,7 +135,7 @@ class Parser {
   void optionStatement();
   void elementIndex(const Token& name);
   void dimensionAutomaticArrays(Code& start);
-  void startCode();
+  void startCode();  // what runs before the first line: arrays, DATA, the random numbers
 
   // DATA, READ, RESTORE (data_statements.cpp)
   struct DataItem {
@@ -165,8 +165,16 @@ class Parser {
   void defStatement();
   bool isUserFunction(const std::string& key) const;
   Expr userFunctionCall(const Token& name);
-  std::optional<int> parameterVariable(const std::string& key)
-      const;  // what runs before the first line: arrays, DATA, the random numbers
+  std::optional<int> parameterVariable(const std::string& key) const;
+
+  // INSTR, TRON and TROFF, WIDTH (classic_functions.cpp)
+  Expr instrCall(const Token& name);
+  void prescanTrace();
+  void traceLine(int number);
+  void traceStatement(bool on);
+  void tronStatement();
+  void troffStatement();
+  void widthStatement();  // what runs before the first line: arrays, DATA, the random numbers
 
   // Statements
   bool plainStatement();
@@ -336,6 +344,7 @@ class Parser {
   std::vector<long> restores_;  // the lines RESTORE goes to
   bool readsData_ = false;
   bool randomUsed_ = false;
+  bool traced_ = false;  // the source has TRON
   std::map<std::string, UserFunction> userFunctions_;
   std::map<std::string, int> parameters_;  // of the DEF FN being compiled at a call
   std::set<std::string> expanding_;

@@ -110,6 +110,7 @@ void Parser::program() {
   prescanCommon();
   resumeNext_ = usesResumeNext();
   startPrinterState();
+  prescanTrace();
   while (peek().kind != TokenKind::End) {
     line();
     if (diagnostics_.full()) return;
@@ -175,6 +176,7 @@ void Parser::line() {
   if (peek().kind != TokenKind::LineEnd && peek().kind != TokenKind::End) {
     currentLine_ = number;
     if (options_.lineNumbers) code_.setLine(number);
+    if (first.kind == TokenKind::Number && first.startsLine) traceLine(number);
     statementList();
   }
   if (peek().kind == TokenKind::LineEnd) advance();
@@ -206,41 +208,25 @@ void Parser::readStatement() {
       // each has its handler here, which reads the words after the first.
       using Handler = void (Parser::*)();
       static const std::map<std::string_view, Handler> kHandlers = {
-          {"print", &Parser::printStatement},
-          {"input", &Parser::inputStatement},
-          {"line", &Parser::lineStatement},
-          {"let", &Parser::letStatement},
-          {"goto", &Parser::gotoStatement},
-          {"gosub", &Parser::gosubStatement},
-          {"return", &Parser::returnStatement},
-          {"on", &Parser::onStatement},
-          {"resume", &Parser::resumeStatement},
-          {"dim", &Parser::dimStatement},
-          {"option", &Parser::optionStatement},
-          {"data", &Parser::dataStatement},
-          {"read", &Parser::readStatement},
-          {"restore", &Parser::restoreStatement},
-          {"def", &Parser::defStatement},
-          {"randomize", &Parser::randomizeStatement},
-          {"erase", &Parser::eraseStatement},
-          {"const", &Parser::constStatement},
-          {"common", &Parser::commonStatement},
-          {"name", &Parser::nameStatement},
-          {"location", &Parser::locationStatement},
-          {"end", &Parser::endStatement},
-          {"exit", &Parser::exitStatement},
-          {"mid$", &Parser::midOrAssignment},
-          {"if", &Parser::ifStatement},
-          {"elseif", &Parser::elseIfStatement},
-          {"else", &Parser::elseStatement},
-          {"endif", &Parser::endIfStatement},
-          {"for", &Parser::forStatement},
-          {"next", &Parser::nextStatement},
-          {"while", &Parser::whileStatement},
-          {"wend", &Parser::wendStatement},
-          {"do", &Parser::doStatement},
-          {"loop", &Parser::loopStatement},
-          {"select", &Parser::selectStatement},
+          {"print", &Parser::printStatement},   {"input", &Parser::inputStatement},
+          {"line", &Parser::lineStatement},     {"let", &Parser::letStatement},
+          {"goto", &Parser::gotoStatement},     {"gosub", &Parser::gosubStatement},
+          {"return", &Parser::returnStatement}, {"on", &Parser::onStatement},
+          {"resume", &Parser::resumeStatement}, {"dim", &Parser::dimStatement},
+          {"option", &Parser::optionStatement}, {"data", &Parser::dataStatement},
+          {"read", &Parser::readStatement},     {"restore", &Parser::restoreStatement},
+          {"def", &Parser::defStatement},       {"randomize", &Parser::randomizeStatement},
+          {"tron", &Parser::tronStatement},     {"troff", &Parser::troffStatement},
+          {"width", &Parser::widthStatement},   {"erase", &Parser::eraseStatement},
+          {"const", &Parser::constStatement},   {"common", &Parser::commonStatement},
+          {"name", &Parser::nameStatement},     {"location", &Parser::locationStatement},
+          {"end", &Parser::endStatement},       {"exit", &Parser::exitStatement},
+          {"mid$", &Parser::midOrAssignment},   {"if", &Parser::ifStatement},
+          {"elseif", &Parser::elseIfStatement}, {"else", &Parser::elseStatement},
+          {"endif", &Parser::endIfStatement},   {"for", &Parser::forStatement},
+          {"next", &Parser::nextStatement},     {"while", &Parser::whileStatement},
+          {"wend", &Parser::wendStatement},     {"do", &Parser::doStatement},
+          {"loop", &Parser::loopStatement},     {"select", &Parser::selectStatement},
           {"case", &Parser::caseStatement}};
       // Microsoft's statements that the pop-up dialect lacked.
       static const std::map<std::string_view, Handler> kClassicHandlers = {

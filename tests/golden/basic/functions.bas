@@ -6,7 +6,7 @@ t$ = TRIM$(s$)
 PRINT LEN(s$); " "; LEN(t$); " ["; LTRIM$(s$); "] ["; RTRIM$(s$); "]"
 PRINT LEFT$(t$, 5); "|"; RIGHT$(t$, 5); "|"; MID$(t$, 7); "|"; MID$(t$, 2, 3); "|"; RIGHT$(t$, 0); "|"
 PRINT UCASE$(t$); " "; LCASE$(t$); " "; UCASE$(LCASE$("MiXeD") + "x")
-PRINT INSTR(t$, "o"); INSTR(t$, "o", 2); INSTR(t$, "z"); " "; ASC("a"); " "; CHR$(97); STRING$(3, "ab"); STRING$(2, 42)
+PRINT INSTR(t$, "o"); INSTR(6, t$, "o"); INSTR(t$, "z"); " "; ASC("a"); " "; CHR$(97); STRING$(3, "ab"); STRING$(2, 42)
 PRINT "["; SPACE$(3); "] "; STR$(12); STR$(-1.5); " "; VAL("42") + 1; " "; VAL("x"); " "; HEX$(255); " "; BIN$(5)
 PRINT ABS(-3); INT(-2.5); FIX(-2.5); " "; SQR(16); " "; INT(SIN(0) + COS(0)); " "; ROUND(2.345, 2); " "; MAX(3, 9); MIN(3, 9)
 PRINT INT(ATN(1) * 4 * 1000); " "; INT(LOG(EXP(2)) + 0.5); " "; TAN(0); " "; FRAC(2.25); " "; IIF(1 > 0, "yes", "no")

@@ -1,0 +1,102 @@
+// Microsoft's INSTR with a start position, and TRON/TROFF: each line's
+// number printed in brackets as it runs, while the trace is on (the check
+// is emitted only into programs that have TRON).
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "compiler/parser.h"
+
+namespace qv::basic {
+
+namespace {
+
+constexpr std::string_view kTrace = "%tron";
+
+}  // namespace
+
+// INSTR(a$, b$) and INSTR(start, a$, b$): where b$ is in a$, from start on; 0 when not.
+Parser::Expr Parser::instrCall(const Token& name) {
+  expectSymbol("(");
+  std::vector<Code> args;
+  do {
+    size_t m = code_.mark();
+    expression();
+    args.push_back(code_.take(m));
+  } while (acceptSymbol(","));
+  expectSymbol(")");
+  if (args.size() == 2) {
+    code_.put(std::move(args[0]));
+    code_.put(std::move(args[1]));
+    code_.pushInteger(1);
+    code_.op(Opcode::findOccurrence);
+    return {Type::Number};
+  }
+  if (args.size() != 3)
+    fail(name, "INSTR takes 2 or 3 arguments, not " + std::to_string(args.size()));
+  // Each argument is read once: kept in a variable unless it is a plain push.
+  // The search runs twice, for where and for whether it found.
+  for (Code& arg : args)
+    if (!isPlainPush(arg)) arg = {withNumber(Opcode::pushVariable, keepValue(arg, name))};
+  auto search = [&] {
+    code_.put(args[1]);
+    code_.put(args[0]);
+    code_.pushInteger(65535);
+    code_.op(Opcode::substring);
+    code_.put(args[2]);
+    code_.pushInteger(1);
+    code_.op(Opcode::findOccurrence);
+  };
+  // where + (start - 1) when found (the comparison's 1), 0 when not.
+  search();
+  code_.put(args[0]);
+  code_.pushInteger(1);
+  code_.op(Opcode::subtract);
+  search();
+  code_.pushInteger(0);
+  code_.op(Opcode::isGreater);
+  code_.op(Opcode::multiply);
+  code_.op(Opcode::add);
+  return {Type::Number};
+}
+
+void Parser::prescanTrace() {
+  constexpr std::string_view kWord = "tron";
+  auto sameLetter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  };
+  traced_ = std::search(source_.begin(), source_.end(), kWord.begin(), kWord.end(), sameLetter) !=
+            source_.end();
+}
+
+void Parser::traceLine(int number) {
+  if (!traced_) return;
+  std::string after = code_.newLabel();
+  code_.pushVariable(variable(std::string(kTrace), peek()));
+  code_.jump(Opcode::JUMP_IF_FALSE, after);
+  code_.pushText("[" + std::to_string(number) + "]");
+  code_.op(Opcode::PRINT_ITEM);
+  code_.label(after);
+}
+
+void Parser::traceStatement(bool on) {
+  code_.pushVariable(variable(std::string(kTrace), peek()));
+  code_.pushInteger(on ? 1 : 0);
+  code_.op(Opcode::assignStatement);
+}
+
+void Parser::tronStatement() {
+  traceStatement(true);
+}
+void Parser::troffStatement() {
+  traceStatement(false);
+}
+
+// WIDTH n: the console is 80 columns wide; the value is read and left.
+void Parser::widthStatement() {
+  size_t m = code_.mark();
+  expression();
+  code_.take(m);
+}
+
+}  // namespace qv::basic
