@@ -151,6 +151,7 @@ class Parser {
   // RND and RANDOMIZE (random_numbers.cpp)
   int randomState(const Token& at);
   void reduceRandomState(int state);
+  void pushNextRandomState(int state);
   void stepRandomState(int state);
   Expr randomCall(const Token& name);
   void randomizeStatement();

@@ -47,13 +47,18 @@ void Parser::reduceRandomState(int state) {
   code_.op(Opcode::assign);
 }
 
-void Parser::stepRandomState(int state) {
-  code_.pushVariable(state);
+// state × multiplier + increment, before its reduction.
+void Parser::pushNextRandomState(int state) {
   code_.pushVariable(state);
   code_.pushInteger(kMultiplier);
   code_.op(Opcode::multiply);
   code_.pushInteger(kIncrement);
   code_.op(Opcode::add);
+}
+
+void Parser::stepRandomState(int state) {
+  code_.pushVariable(state);
+  pushNextRandomState(state);
   code_.op(Opcode::assign);
   reduceRandomState(state);
 }
@@ -87,11 +92,7 @@ Parser::Expr Parser::randomCall(const Token& name) {
       code_.pushInteger(0);
       code_.op(Opcode::isEqual);
       code_.pushVariable(state);
-      code_.pushVariable(state);
-      code_.pushInteger(kMultiplier);
-      code_.op(Opcode::multiply);
-      code_.pushInteger(kIncrement);
-      code_.op(Opcode::add);
+      pushNextRandomState(state);
       code_.op(Opcode::choose);
       code_.op(Opcode::assign);
       reduceRandomState(state);
