@@ -19,6 +19,9 @@ constexpr Step kMidToEnd[] = {kA1, kA2, integer(65535), O::substring};
 constexpr Step kSign[] = {kA1, integer(0), O::isGreater, kA1, integer(0), O::isLess, O::subtract};
 constexpr Step kRoundToInteger[] = {kA1, integer(0), O::roundTo};
 constexpr Step kSameNumber[] = {kA1, integer(0), O::add};
+constexpr Step kColumn[] = {kA1, O::cursorColumn, integer(1), O::add};
+constexpr Step kRow[] = {kA1, O::cursorRow, integer(1), O::add};
+constexpr Step kWindowRow[] = {integer(0), O::cursorRow, integer(1), O::add};
 constexpr Step kTrim[] = {kA1, O::trimLeft, O::trimRight};
 constexpr Step kCommand[] = {integer(0), O::systemInformation};
 constexpr Step kUnlocked[] = {integer(1), O::systemInformation};
@@ -110,8 +113,9 @@ constexpr Builtin kFunctions[] = {
     {"ERR", "", O::errorNumber, Number},
     {"ERL", "", O::errorLine, Number},
     {"DOSERR", "", O::dosError, Number},
-    {"POS", "n", O::cursorColumn, Number},
-    {"CSRLIN", "n", O::cursorRow, Number},
+    {"POS", "n", {}, Number, kColumn},
+    {"CSRLIN", "", {}, Number, kWindowRow},
+    {"CSRLIN", "n", {}, Number, kRow},
     {"WINDOWINFO", "n", O::windowInfo, Any},
     {"FRE", "n", O::freeMemory, Number},
     {"VERSION$", "", O::kernelVersion, String},

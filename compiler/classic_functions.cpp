@@ -99,4 +99,66 @@ void Parser::widthStatement() {
   code_.take(m);
 }
 
+// COLOR fg[, bg]: accepted; the values are read and left (the kernel's
+// windows take only their few attributes of CONTROL$).
+void Parser::colorStatement() {
+  size_t m = code_.mark();
+  do
+    if (!isSymbol(",") && !atStatementEnd()) expression();
+  while (acceptSymbol(","));
+  code_.take(m);
+}
+
+// LOCATE [row] [, [column] [, cursor]]: the cursor to row and column from 1;
+// one left out stays where it is; the cursor's visibility is read and left.
+void Parser::locateStatement() {
+  Code row, column;
+  auto part = [&](Code& into) {
+    if (isSymbol(",") || atStatementEnd()) return;
+    size_t m = code_.mark();
+    expression();
+    into = code_.take(m);
+  };
+  part(row);
+  if (acceptSymbol(",")) part(column);
+  if (acceptSymbol(",")) {
+    Code cursor;
+    part(cursor);
+  }
+  auto place = [&](Code& given, Opcode current) {
+    if (given.empty()) {
+      code_.pushInteger(0);
+      code_.op(current);
+      return;
+    }
+    code_.put(std::move(given));
+    code_.pushInteger(1);
+    code_.op(Opcode::subtract);
+  };
+  place(column, Opcode::cursorColumn);
+  place(row, Opcode::cursorRow);
+  code_.op(Opcode::cursorControl);
+  code_.op(Opcode::PRINT_ITEM);
+}
+
+// BEEP: a quarter of a second at 800 Hz.
+void Parser::beepStatement() {
+  code_.pushInteger(800);
+  code_.pushInteger(4);
+  code_.op(Opcode::SOUND);
+}
+
+// KEY OFF and KEY ON alone (the function-key line) are accepted; KEY OFF k$
+// is the key event statement.
+void Parser::keyStatement() {
+  if ((isWord("off") || isWord("on")) && peek(1).kind != TokenKind::Name &&
+      (peek(1).kind == TokenKind::Colon || peek(1).kind == TokenKind::LineEnd ||
+       peek(1).kind == TokenKind::End || isWord("else", 1))) {
+    advance();
+    return;
+  }
+  --pos_;
+  if (!plainStatement()) failExpected("a statement");
+}
+
 }  // namespace qv::basic

@@ -175,7 +175,11 @@ class Parser {
   void traceStatement(bool on);
   void tronStatement();
   void troffStatement();
-  void widthStatement();  // what runs before the first line: arrays, DATA, the random numbers
+  void widthStatement();
+  void colorStatement();
+  void locateStatement();
+  void keyStatement();
+  void beepStatement();  // what runs before the first line: arrays, DATA, the random numbers
 
   // Statements
   bool plainStatement();
