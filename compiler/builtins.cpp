@@ -19,6 +19,9 @@ constexpr Step kMidToEnd[] = {kA1, kA2, integer(65535), O::substring};
 constexpr Step kSign[] = {kA1, integer(0), O::isGreater, kA1, integer(0), O::isLess, O::subtract};
 constexpr Step kRoundToInteger[] = {kA1, integer(0), O::roundTo};
 constexpr Step kSameNumber[] = {kA1, integer(0), O::add};
+// HEX$ of a negative number is of its 16 bits: HEX$(-1) is FFFF.
+constexpr Step kHex[] = {kA1,         kA1,    integer(0), O::isLess, integer(65536),
+                         O::multiply, O::add, O::hexText};
 constexpr Step kColumn[] = {kA1, O::cursorColumn, integer(1), O::add};
 constexpr Step kRow[] = {kA1, O::cursorRow, integer(1), O::add};
 constexpr Step kWindowRow[] = {integer(0), O::cursorRow, integer(1), O::add};
@@ -92,7 +95,7 @@ constexpr Builtin kFunctions[] = {
     {"BITXOR", "nn", O::bitXor, Number},
     {"BITNOT", "n", O::bitNot, Number},
     // Conversions
-    {"HEX$", "n", O::hexText, String},
+    {"HEX$", "n", {}, String, kHex},
     {"BIN$", "n", O::binaryText, String},
     {"HEXVAL", "s", O::hexToNumber, Number},
     {"BINVAL", "s", O::binaryToNumber, Number},

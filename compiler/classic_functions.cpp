@@ -15,7 +15,7 @@ constexpr std::string_view kTrace = "%tron";
 
 }  // namespace
 
-// INSTR(a$, b$) and INSTR(start, a$, b$): where b$ is in a$, from start on; 0 when not.
+// INSTR(a$, b$) and INSTR(start, a$, b$): where b$ is in a$, from start (1) on; 0 when not.
 Parser::Expr Parser::instrCall(const Token& name) {
   expectSymbol("(");
   std::vector<Code> args;
@@ -25,13 +25,7 @@ Parser::Expr Parser::instrCall(const Token& name) {
     args.push_back(code_.take(m));
   } while (acceptSymbol(","));
   expectSymbol(")");
-  if (args.size() == 2) {
-    code_.put(std::move(args[0]));
-    code_.put(std::move(args[1]));
-    code_.pushInteger(1);
-    code_.op(Opcode::findOccurrence);
-    return {Type::Number};
-  }
+  if (args.size() == 2) args.insert(args.begin(), Code{integerPush(1)});
   if (args.size() != 3)
     fail(name, "INSTR takes 2 or 3 arguments, not " + std::to_string(args.size()));
   // Each argument is read once: kept in a variable unless it is a plain push.
@@ -57,7 +51,36 @@ Parser::Expr Parser::instrCall(const Token& name) {
   code_.op(Opcode::isGreater);
   code_.op(Opcode::multiply);
   code_.op(Opcode::add);
+  // An empty b$ is found at the start, when the start is within a$.
+  code_.put(args[2]);
+  code_.op(Opcode::length);
+  code_.pushInteger(0);
+  code_.op(Opcode::isEqual);
+  code_.put(args[0]);
+  code_.put(args[1]);
+  code_.op(Opcode::length);
+  code_.op(Opcode::isLessOrEqual);
+  code_.op(Opcode::multiply);
+  code_.put(args[0]);
+  code_.op(Opcode::multiply);
+  code_.op(Opcode::add);
   return {Type::Number};
+}
+
+// HEX$ in upper case, as Microsoft's: the kernel's text made upper case in a
+// variable of the compiler's own before the statement, as UCASE$ does.
+Parser::Expr Parser::hexCall(const Token& name) {
+  size_t m = code_.mark();
+  callBuiltin(name);
+  Code text = code_.take(m);
+  int n = variable(scratch(), name);
+  prelude_.push_back(withNumber(Opcode::pushVariable, n));
+  prelude_.insert(prelude_.end(), text.begin(), text.end());
+  prelude_.push_back(operation(Opcode::assignStatement));
+  prelude_.push_back(withNumber(Opcode::pushVariable, n));
+  prelude_.push_back(operation(Opcode::upperCase));
+  code_.pushVariable(n);
+  return {Type::String};
 }
 
 void Parser::prescanTrace() {

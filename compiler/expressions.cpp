@@ -160,6 +160,7 @@ Parser::Expr Parser::nameValue(const Token& name) {
   if (key == "VAL") return valCall(name);
   if (key == "RND") return randomCall(name);
   if (key == "INSTR") return instrCall(name);
+  if (key == "HEX$") return hexCall(name);
   if (isUserFunction(name.key)) return userFunctionCall(name);
   for (const auto& f : builtinFunctions())
     if (f.name == key) return callBuiltin(name);

@@ -170,6 +170,7 @@ class Parser {
 
   // INSTR, TRON and TROFF, WIDTH (classic_functions.cpp)
   Expr instrCall(const Token& name);
+  Expr hexCall(const Token& name);
   void prescanTrace();
   void traceLine(int number);
   void traceStatement(bool on);

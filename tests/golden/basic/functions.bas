@@ -18,7 +18,7 @@ PRINT LEN(MID$(l$, 2)); LEN(RIGHT$(l$, 290)); " "; MID$(l$, 302); MID$(l$, 303);
 ' expect: Hello|World|World|ell||
 ' expect: HELLO WORLD hello world MIXEDX
 ' expect:  5  8  0   97  aaaa**
-' expect: [   ]  12-1.5  43   0  ff 101
+' expect: [   ]  12-1.5  43   0  FF 101
 ' expect:  3 -3 -2   4   1   2.35   9  3
 ' expect:  3141   2   0   .25  yes
 ' expect: -1  11  8  |1,234.50
