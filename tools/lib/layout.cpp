@@ -123,6 +123,11 @@ class Layout {
       emitCode(Opcode::pushByte);
       return emit8(static_cast<uint8_t>(value));
     }
+    if (value < -32768 || value > 32767) {
+      // Beyond 16 bits the value is pushed as a real, as the text form assembles it.
+      emitCode(Opcode::pushReal);
+      return emitReal(static_cast<double>(value));
+    }
     emitCode(Opcode::pushInteger);
     emit16(static_cast<uint16_t>(value));
   }

@@ -39,6 +39,18 @@ TEST(Layout, ShortestPushesOnePooledCopyAndResolvedAddresses) {
             std::string("qVrt\x06\x03", 6));
 }
 
+// An integer push means its value: one beyond 16 bits is a real push, as the
+// text form of the same list assembles.
+TEST(Layout, AnIntegerBeyondSixteenBitsIsPushedAsAReal) {
+  for (int64_t value : {65535LL, -32769LL, 214013LL}) {
+    const std::vector<Item> integer = {integerPush(value)};
+    const std::vector<Item> real = {withReal(Opcode::pushReal, static_cast<double>(value))};
+    ProgramLayout out = layOut(integer, {.present = false});
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out.program, layOut(real, {.present = false}).program) << value;
+  }
+}
+
 TEST(Layout, ErrorsAreTypedWithTheirLineAndSubject) {
   auto at = [](Item item, int line) {
     item.line = line;
