@@ -99,7 +99,7 @@ void Parser::dataStatement() {
   if (data_.size() > 32767) fail(t, "a program holds at most 32767 DATA items");
 }
 
-void Parser::readStatement() {
+void Parser::readDataStatement() {
   do {
     const Token& target = peek();
     reference(true);

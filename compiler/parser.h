@@ -144,7 +144,7 @@ class Parser {
     int line = 0;
   };
   void dataStatement();
-  void readStatement();
+  void readDataStatement();
   void restoreStatement();
   void fillDataTables(Code& start);
 

@@ -214,7 +214,7 @@ void Parser::readStatement() {
           {"return", &Parser::returnStatement}, {"on", &Parser::onStatement},
           {"resume", &Parser::resumeStatement}, {"dim", &Parser::dimStatement},
           {"option", &Parser::optionStatement}, {"data", &Parser::dataStatement},
-          {"read", &Parser::readStatement},     {"restore", &Parser::restoreStatement},
+          {"read", &Parser::readDataStatement}, {"restore", &Parser::restoreStatement},
           {"def", &Parser::defStatement},       {"randomize", &Parser::randomizeStatement},
           {"tron", &Parser::tronStatement},     {"troff", &Parser::troffStatement},
           {"width", &Parser::widthStatement},   {"color", &Parser::colorStatement},
