@@ -24,14 +24,14 @@
 240 IF ERL = 110 THEN RESUME 120
 250 IF ERL = 120 THEN RESUME 130
 260 RESUME 160
-' stdout: 8 32 20
+' stdout:  8   32   20 
 ' stdout: two-one[]
-' stdout: 43 6
-' stdout: 6 1
-' stdout: error8at80
-' stdout: error8at90
-' stdout: error8at100
-' stdout: error8at110
-' stdout: error8at120
-' stdout: 1 2
-' stdout: error8at150
+' stdout:  43   6 
+' stdout:  6   1 
+' stdout: error 8 at 80 
+' stdout: error 8 at 90 
+' stdout: error 8 at 100 
+' stdout: error 8 at 110 
+' stdout: error 8 at 120 
+' stdout:  1   2 
+' stdout: error 8 at 150 

@@ -12,12 +12,12 @@
 80 RESTORE: READ X: PRINT X
 90 READ X, X, X, X, X, X, X, X, X, X
 100 PRINT "not here"
-' stdout: 1.5|HELLO|-3
-' stdout: [A, QUOTED: ONE][plain text]200
+' stdout:  1.5 |HELLO|-3 
+' stdout: [A, QUOTED: ONE][plain text] 200 
 ' stdout: after DATA
-' stdout: 16 -0.25 7.50
+' stdout:  16  -.25  7.50
 ' stdout: &H10
-' stdout: 1.5
+' stdout:  1.5 
 ' stdout:
 ' stdout: Subscript out of range at 90
 ' expect-exit: 1

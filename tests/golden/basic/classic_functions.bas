@@ -12,9 +12,9 @@
 70 TROFF
 80 PRINT "off": END
 100 PRINT "sub": RETURN
-' stdout: 2504
-' stdout: 410
-' stdout: -101 3-32 2.50.25
-' stdout: at51015
+' stdout:  2  5  0  4 
+' stdout:  4  1  0 
+' stdout: -1  0  1   3 -3  2   2.5  .25 
+' stdout: at 5  10  19 
 ' stdout: [60][100]sub
 ' stdout: [70]off

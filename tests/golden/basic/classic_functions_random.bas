@@ -13,9 +13,9 @@
 100 PRINT FNR(RND(-1)); " "; FNR(RND); " "; FNR(RND(-1))
 110 RANDOMIZE 42: PRINT FNR(RND)
 120 Z = 0: PRINT FNR(RND(Z)); " "; FNR(RND(Z + 1))
-' stdout: 9 5 20 HI!HI 100
-' stdout: 11 16 100
-' stdout: 1213501 6518609 6518609 8688611
-' stdout: 6508600 6545177 6508600
-' stdout: 4854634
-' stdout: 4854634 6381342
+' stdout:  9   5   20  HI!HI  100 
+' stdout:  11   16   100 
+' stdout:  1213501   6518609   6518609   8688611 
+' stdout:  6508600   6545177   6508600 
+' stdout:  4854634 
+' stdout:  4854634   6381342 
