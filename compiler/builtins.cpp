@@ -48,8 +48,8 @@ constexpr Builtin kFunctions[] = {
     {"MID$", "snn", O::substring, String},
     {"CHR$", "n", O::characterFromCode, String},
     {"ASC", "s", O::characterCode, Number},
-    {"STR$", "x", O::concatenate, String},  // compiled by number_format.cpp
-    {"VAL", "s", O::isNumeric, Number},     // compiled by number_reading.cpp
+    {"STR$", "x", O::concatenate, String},       // compiled by number_format.cpp
+    {"VAL", "s", O::isNumeric, Number},          // compiled by number_reading.cpp
     {"INSTR", "ss", O::findOccurrence, Number},  // reserved here; compiled by classic_functions.cpp
     {"TALLY", "ss", O::countOccurrences, Number},
     {"SPACE$", "n", O::spaces, String},
